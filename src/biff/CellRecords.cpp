@@ -380,20 +380,50 @@ void TXLSReader::ReadSharedFormula(const TBiffRecord& R)
     F.Tokens.assign(Tokens.begin(), Tokens.end());
     const auto Extra = C.Rest();
     F.Tokens.insert(F.Tokens.end(), Extra.begin(), Extra.end());
+    FSharedFormulaAt.emplace(static_cast<uint32_t>(F.FirstRow) << 16 | F.FirstCol, FSharedFormulas.size());
     FSharedFormulas.push_back(std::move(F));
+}
+
+void TXLSReader::ClearSharedFormulas()
+{
+    FSharedFormulas.clear();
+    FSharedFormulaAt.clear();
+}
+
+// A shared formula cell's tExp token names the cell whose FORMULA record the
+// SHRFMLA followed, which is normally the range's first cell. That is the one
+// to take: writers also store a range around a block of cells with other
+// shared formulas inside it, and there the first range that covers the cell
+// is the wrong formula. When no range starts at the named cell (some writers
+// name a cell inside the range), the first range covering the cell is taken.
+const TXLSReader::TSharedFormula* TXLSReader::FindSharedFormula(int Col, int Row, const std::vector<uint8_t>& Tokens,
+                                                                int TokenSize) const
+{
+    const auto Covers = [Col, Row](const TSharedFormula& F) {
+        return F.FirstCol <= Col && Col <= F.LastCol && F.FirstRow <= Row && Row <= F.LastRow;
+    };
+    if (TokenSize >= 5 && Tokens[0] == tExp) {
+        const uint32_t NamedRow = Tokens[1] | Tokens[2] << 8;
+        const uint32_t NamedCol = Tokens[3] | Tokens[4] << 8;
+        const auto It = FSharedFormulaAt.find(NamedRow << 16 | NamedCol);
+        if (NamedCol <= 0xFF && It != FSharedFormulaAt.end() && Covers(FSharedFormulas[It->second]))
+            return &FSharedFormulas[It->second];
+    }
+    for (const TSharedFormula& F : FSharedFormulas)
+        if (Covers(F))
+            return &F;
+    return nullptr;
 }
 
 bool TXLSReader::ApplySharedFormula(int Col, int Row, std::vector<uint8_t>& Tokens, int& TokenSize)
 {
-    for (const TSharedFormula& F : FSharedFormulas) {
-        if (F.FirstCol <= Col && Col <= F.LastCol && F.FirstRow <= Row && Row <= F.LastRow) {
-            Tokens = F.Tokens;
-            TokenSize = F.TokenSize;
-            ConvertSharedFormula(FOwner.GetVersion() == xvExcel97, Tokens.data(), TokenSize, Col, Row);
-            return true;
-        }
-    }
-    return false;
+    const TSharedFormula* F = FindSharedFormula(Col, Row, Tokens, TokenSize);
+    if (!F)
+        return false;
+    Tokens = F->Tokens;
+    TokenSize = F->TokenSize;
+    ConvertSharedFormula(FOwner.GetVersion() == xvExcel97, Tokens.data(), TokenSize, Col, Row);
+    return true;
 }
 
 // The text of a STRING record (a formula's text result). BIFF8 writes a BIFF8

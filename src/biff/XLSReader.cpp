@@ -116,7 +116,7 @@ template <typename TOpen> void TXLSReader::Run(TOpen&& Open)
     if (FStream.IsCompound() && !FStream.StreamError().empty())
         throw Exception("Cannot read the workbook stream \"" + FStream.StreamName() + "\": " + FStream.StreamError());
     FMaxRecordSize = static_cast<size_t>(FOwner.MaxRecordSize());
-    FSharedFormulas.clear();
+    ClearSharedFormulas();
     SyncTextCodepage();
 
     ReadFirstBOF();
@@ -284,7 +284,7 @@ void TXLSReader::RecEOF(TBiffRecord&)
 {
     FInWorksheet = false;
     // Per-substream state (the sheet's shared formulas) ends here.
-    FSharedFormulas.clear();
+    ClearSharedFormulas();
     if (LastSheetEnded())
         FDone = true;
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TTabulon;
@@ -139,6 +140,8 @@ private:
     std::string ReadStringRecord(TBiffRecord& R);
     void ReadSharedFormula(const TBiffRecord& R);
     bool ApplySharedFormula(int Col, int Row, std::vector<uint8_t>& Tokens, int& TokenSize);
+    const TSharedFormula* FindSharedFormula(int Col, int Row, const std::vector<uint8_t>& Tokens, int TokenSize) const;
+    void ClearSharedFormulas();
     bool WriteFormulaResult(int Col, int Row, int Format, const uint8_t* Tokens, int Size, const uint8_t* Result);
 
     TTabulon& FOwner;
@@ -155,4 +158,7 @@ private:
     const TXLSInFileChart* FLastFilledChart = nullptr;
     std::array<int32_t, 5> FRecPositions{};
     std::vector<TSharedFormula> FSharedFormulas;
+    // The first shared formula starting at each cell (row << 16 | column),
+    // as an index into FSharedFormulas.
+    std::unordered_map<uint32_t, size_t> FSharedFormulaAt;
 };

@@ -186,6 +186,34 @@ TEST(CellRecords, Biff8Formulas)
                    "0\t6\t0\tStringFormula\tt\t7\n");
 }
 
+// A range around a block that holds another shared formula: a cell takes the
+// formula its tExp names, not the first range that covers it; a tExp naming a
+// cell inside a range (not its first cell) falls back to the covering range.
+TEST(CellRecords, Biff8SharedFormulaByNamedCell)
+{
+    const auto Shared = [](uint16_t FirstRow, uint16_t LastRow, uint8_t FirstCol, uint8_t LastCol,
+                           const TBytes& Tokens) {
+        TBytes B;
+        PutU16(B, FirstRow);
+        PutU16(B, LastRow);
+        B.insert(B.end(), {FirstCol, LastCol, 0, 0});
+        PutU16(B, static_cast<uint16_t>(Tokens.size()));
+        return Rec(0x04BC, Bytes(B, Tokens));
+    };
+    const auto Exp = [](uint8_t Row, uint8_t Col) { return TBytes{0x01, Row, 0, Col, 0}; };
+    const TBytes Int8 = {0x1E, 8, 0};
+    const std::string Out = ReadDump(Book8(
+        {}, Cat({Formula(0, 0, NumResult(7), Exp(0, 0), 0x0008), Shared(0, 9, 0, 9, Int7),
+                 Formula(2, 2, NumResult(8), Exp(2, 2), 0x0008), Shared(2, 3, 2, 2, Int8),
+                 Formula(3, 2, NumResult(8), Exp(2, 2), 0x0008), Formula(1, 1, NumResult(7), Exp(0, 0), 0x0008),
+                 Formula(5, 5, NumResult(7), Exp(5, 4), 0x0008)})));
+    EXPECT_EQ(Out, "0\t0\t0\tNumberFormula\t7\t7\n"
+                   "0\t1\t1\tNumberFormula\t7\t7\n"
+                   "0\t2\t2\tNumberFormula\t8\t8\n"
+                   "0\t3\t2\tNumberFormula\t8\t8\n"
+                   "0\t5\t5\tNumberFormula\t7\t7\n");
+}
+
 } // namespace
 
 namespace {
