@@ -388,6 +388,8 @@ void TXLSReader::ClearSharedFormulas()
 {
     FSharedFormulas.clear();
     FSharedFormulaAt.clear();
+    FSharedFormulaNamed.clear();
+    FSharedFormulaScans = 0;
 }
 
 // A shared formula cell's tExp token names the cell whose FORMULA record the
@@ -395,23 +397,42 @@ void TXLSReader::ClearSharedFormulas()
 // to take: writers also store a range around a block of cells with other
 // shared formulas inside it, and there the first range that covers the cell
 // is the wrong formula. When no range starts at the named cell (some writers
-// name a cell inside the range), the first range covering the cell is taken.
+// name a cell inside the range), the first range covering the cell is taken,
+// and remembered for the next cell naming the same cell. The search by range
+// compares at most 2^26 ranges a sheet (a few tens of milliseconds), so a
+// crafted sheet of many ranges and cells naming nothing cannot take hours;
+// past that, such a cell keeps its tExp token.
 const TXLSReader::TSharedFormula* TXLSReader::FindSharedFormula(int Col, int Row, const std::vector<uint8_t>& Tokens,
-                                                                int TokenSize) const
+                                                                int TokenSize)
 {
+    constexpr size_t MaxScans = size_t(1) << 26;
     const auto Covers = [Col, Row](const TSharedFormula& F) {
         return F.FirstCol <= Col && Col <= F.LastCol && F.FirstRow <= Row && Row <= F.LastRow;
     };
+    std::optional<uint32_t> Named;
     if (TokenSize >= 5 && Tokens[0] == tExp) {
         const uint32_t NamedRow = Tokens[1] | Tokens[2] << 8;
         const uint32_t NamedCol = Tokens[3] | Tokens[4] << 8;
-        const auto It = FSharedFormulaAt.find(NamedRow << 16 | NamedCol);
-        if (NamedCol <= 0xFF && It != FSharedFormulaAt.end() && Covers(FSharedFormulas[It->second]))
-            return &FSharedFormulas[It->second];
+        if (NamedCol <= 0xFF) {
+            Named = NamedRow << 16 | NamedCol;
+            for (const auto* Index : {&FSharedFormulaAt, &FSharedFormulaNamed}) {
+                const auto It = Index->find(*Named);
+                if (It != Index->end() && Covers(FSharedFormulas[It->second]))
+                    return &FSharedFormulas[It->second];
+            }
+        }
     }
-    for (const TSharedFormula& F : FSharedFormulas)
-        if (Covers(F))
-            return &F;
+    if (FSharedFormulaScans >= MaxScans)
+        return nullptr;
+    for (size_t I = 0; I < FSharedFormulas.size(); ++I) {
+        if (Covers(FSharedFormulas[I])) {
+            FSharedFormulaScans += I + 1;
+            if (Named)
+                FSharedFormulaNamed[*Named] = I;
+            return &FSharedFormulas[I];
+        }
+    }
+    FSharedFormulaScans += FSharedFormulas.size();
     return nullptr;
 }
 

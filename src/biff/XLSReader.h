@@ -140,7 +140,7 @@ private:
     std::string ReadStringRecord(TBiffRecord& R);
     void ReadSharedFormula(const TBiffRecord& R);
     bool ApplySharedFormula(int Col, int Row, std::vector<uint8_t>& Tokens, int& TokenSize);
-    const TSharedFormula* FindSharedFormula(int Col, int Row, const std::vector<uint8_t>& Tokens, int TokenSize) const;
+    const TSharedFormula* FindSharedFormula(int Col, int Row, const std::vector<uint8_t>& Tokens, int TokenSize);
     void ClearSharedFormulas();
     bool WriteFormulaResult(int Col, int Row, int Format, const uint8_t* Tokens, int Size, const uint8_t* Result);
 
@@ -161,4 +161,9 @@ private:
     // The first shared formula starting at each cell (row << 16 | column),
     // as an index into FSharedFormulas.
     std::unordered_map<uint32_t, size_t> FSharedFormulaAt;
+    // For a cell that formula cells name although no shared formula starts
+    // there: the range last found for one of them.
+    std::unordered_map<uint32_t, size_t> FSharedFormulaNamed;
+    // Ranges compared by the search by range in this sheet.
+    size_t FSharedFormulaScans = 0;
 };
