@@ -436,11 +436,26 @@ const TXLSReader::TSharedFormula* TXLSReader::FindSharedFormula(int Col, int Row
     return nullptr;
 }
 
+// Every cell of a shared formula gets its own copy of the tokens, so a
+// crafted stream of one long shared formula and many short FORMULA records
+// (8 KB of tokens for each 31-byte record) would need hundreds of times its
+// own size. 32 bytes for each byte of the stream allow about 900 bytes of
+// tokens for each FORMULA record, far more than real formulas take; past
+// that, cells keep their tExp token.
+size_t SharedFormulaBudget(size_t StreamSize)
+{
+    return 32 * StreamSize + (size_t(1) << 20);
+}
+
 bool TXLSReader::ApplySharedFormula(int Col, int Row, std::vector<uint8_t>& Tokens, int& TokenSize)
 {
     const TSharedFormula* F = FindSharedFormula(Col, Row, Tokens, TokenSize);
     if (!F)
         return false;
+    const size_t Size = static_cast<size_t>(F->TokenSize);
+    if (Size > FSharedFormulaBudget - FSharedFormulaBytes)
+        return false;
+    FSharedFormulaBytes += Size;
     Tokens = F->Tokens;
     TokenSize = F->TokenSize;
     ConvertSharedFormula(FOwner.GetVersion() == xvExcel97, Tokens.data(), TokenSize, Col, Row);

@@ -117,6 +117,8 @@ template <typename TOpen> void TXLSReader::Run(TOpen&& Open)
         throw Exception("Cannot read the workbook stream \"" + FStream.StreamName() + "\": " + FStream.StreamError());
     FMaxRecordSize = static_cast<size_t>(FOwner.MaxRecordSize());
     ClearSharedFormulas();
+    FSharedFormulaBytes = 0;
+    FSharedFormulaBudget = SharedFormulaBudget(static_cast<size_t>(FStream.StreamSize));
     SyncTextCodepage();
 
     ReadFirstBOF();

@@ -24,6 +24,10 @@ class TTabulon;
 class TSheet;
 class TXLSInFileChart;
 
+// The most token bytes that shared formulas may give to cells in one read
+// of a stream of StreamSize bytes.
+size_t SharedFormulaBudget(size_t StreamSize);
+
 // One record as the loop delivers it. Body points into the stream's memory
 // and is valid until the read ends; copy what must be kept.
 struct TBiffRecord {
@@ -166,4 +170,8 @@ private:
     std::unordered_map<uint32_t, size_t> FSharedFormulaNamed;
     // Ranges compared by the search by range in this sheet.
     size_t FSharedFormulaScans = 0;
+    // Token bytes given to cells from shared formulas in this read, and the
+    // most the stream's size allows.
+    size_t FSharedFormulaBytes = 0;
+    size_t FSharedFormulaBudget = 0;
 };

@@ -214,6 +214,43 @@ TEST(CellRecords, Biff8SharedFormulaByNamedCell)
                    "0\t5\t5\tNumberFormula\t7\t7\n");
 }
 
+// One long shared formula over many short FORMULA records: the cells share
+// no more token bytes than the stream's size allows, and the rest keep their
+// tExp token instead of multiplying the stream's size hundreds of times.
+TEST(CellRecords, SharedFormulaCopiesBoundedByStreamSize)
+{
+    TBytes Tokens;
+    for (int I = 0; I < 2000; ++I)
+        Tokens.insert(Tokens.end(), {0x1E, 7, 0});
+    Tokens.insert(Tokens.end(), 1999, 0x03); // tAdd
+    constexpr uint16_t Rows = 2000;
+    TBytes Shr = {0, 0};
+    PutU16(Shr, Rows - 1);
+    Shr.insert(Shr.end(), {0, 0, 0, 0});
+    PutU16(Shr, static_cast<uint16_t>(Tokens.size()));
+    TBytes Sheet = Cat({Formula(0, 0, NumResult(7), Exp00, 0x0008), Rec(0x04BC, Bytes(Shr, Tokens))});
+    for (uint16_t Row = 1; Row < Rows; ++Row)
+        Sheet = Bytes(std::move(Sheet), Formula(Row, 0, NumResult(7), Exp00, 0x0008));
+
+    TTabulon XLS;
+    ReadDump(Book8({}, Sheet), &XLS);
+    TSheet& S = XLS.Sheets()[0];
+    size_t Shared = 0, Kept = 0;
+    for (int Row = 0; Row < Rows; ++Row) {
+        const auto* F = dynamic_cast<const TFormulaCell*>(S.Cells.Find(Row << 8));
+        ASSERT_NE(F, nullptr) << Row;
+        if (F->FormulaSize == static_cast<int32_t>(Tokens.size()))
+            ++Shared;
+        else if (F->FormulaSize == 5 && F->Formula[0] == 0x01)
+            ++Kept;
+    }
+    EXPECT_EQ(Shared + Kept, Rows);
+    EXPECT_GT(Shared, 100u);
+    EXPECT_GT(Kept, 100u);
+    EXPECT_LE(Shared * Tokens.size(), SharedFormulaBudget(Sheet.size() + 100));
+    EXPECT_EQ(S.GetFormulaText(0, 0).substr(0, 6), "7+7+7+");
+}
+
 } // namespace
 
 namespace {
