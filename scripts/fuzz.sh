@@ -36,6 +36,12 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_CO
   -DTABULON_FUZZ=ON -DTABULON_SANITIZE="address;undefined" -DTABULON_GUI=OFF -DTABULON_BENCH=OFF >/dev/null
 nice -n 10 cmake --build "$BUILD" -j2 --target "${TARGETS[@]}"
 
+# AddressSanitizer's defaults hand freed memory back to the system and keep
+# 256 MB of it in quarantine; with millions of short runs, the page faults
+# and TLB flushes that follow took most of the time (half the executions a
+# second). A smaller quarantine still catches a use after free within a run.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_release_to_os_interval_ms=-1:quarantine_size_mb=32"
+
 # Whole files: up to 32 KB, a second each, a few MB per allocation. The
 # small targets get tighter bounds still.
 status=0
