@@ -233,7 +233,7 @@ TEST(CellRecords, SharedFormulaCopiesBoundedByStreamSize)
         Sheet = Bytes(std::move(Sheet), Formula(Row, 0, NumResult(7), Exp00, 0x0008));
 
     TTabulon XLS;
-    ReadDump(Book8({}, Sheet), &XLS);
+    TXLSReader(XLS).ReadBytes(Book8({}, Sheet));
     TSheet& S = XLS.Sheets()[0];
     size_t Shared = 0, Kept = 0;
     for (int Row = 0; Row < Rows; ++Row) {
