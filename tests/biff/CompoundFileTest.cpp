@@ -128,6 +128,42 @@ TEST(CompoundFile, FollowsTheDifatPastTheHeader)
 
 }
 
+TEST(CompoundFile, RefusesADamagedDifat)
+{
+    // Only documents of several megabytes have DIFAT sectors, so the fuzz
+    // targets (inputs up to 32 KB) never reach these checks. 16 MB at 512
+    // bytes a sector needs two DIFAT sectors.
+    std::vector<TEntrySpec> E(2);
+    E[0] = {u"Root Entry", 5, {}, NoStream, NoStream, 1, 0};
+    E[1] = {u"Workbook", 2, Pattern(16000000, 3), NoStream, NoStream, NoStream, 0};
+    const TBuilt Built = BuildCompound(E);
+    ASSERT_EQ(Built.DifatSectors.size(), 2u);
+    const uint32_t Sectors = static_cast<uint32_t>(Built.Bytes.size() / 512 - 1);
+    const size_t FirstDifat = Built.SectorOffset(Built.DifatSectors[0]);
+    const size_t Header = 76;
+    struct TCase {
+        const char* What;
+        size_t Offset;
+        uint32_t Value;
+        std::string Message;
+    };
+    const TCase Cases[] = {
+        {"chain outside the file", 68, Sectors + 5,
+         StrFmt("DIFAT chain leads to sector %u outside the file (%u sectors)", Sectors + 5, Sectors)},
+        {"chain back to itself", FirstDifat + 508, Built.DifatSectors[0],
+         StrFmt("DIFAT chain has a cycle at sector %u", Built.DifatSectors[0])},
+        {"FAT sector listed twice", FirstDifat, Built.FatSectors[0],
+         StrFmt("sector %u is listed twice as a FAT sector", Built.FatSectors[0])},
+        {"DIFAT sector listed as a FAT sector", Header + 4, Built.DifatSectors[1],
+         StrFmt("FAT sector 1 is sector %u, which is a DIFAT sector", Built.DifatSectors[1])},
+    };
+    for (const TCase& C : Cases) {
+        TBuilt Damaged = Built;
+        Damaged.Put32(C.Offset, C.Value);
+        EXPECT_EQ(OpenError(std::move(Damaged.Bytes)), "Compound document is damaged: " + C.Message) << C.What;
+    }
+}
+
 TEST(CompoundFile, DirectoryTreesOfAnyShapeEnd)
 {
     // A degenerate tree: 3000 streams, each the left sibling of the one
