@@ -36,11 +36,16 @@ for step in "${STEPS[@]}"; do
         continue
       fi
       # The replay program reads each file from an exactly sized block and
-      # writes its unit; the committed fuzz corpora and past findings ride along.
-      valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect \
-        --errors-for-leak-kinds=definite,indirect --track-origins=yes \
-        build/tests/fuzz/fuzz_unit "$CORPUS" tests/fuzz/corpus/fuzz_unit tests/fuzz/corpus/fuzz_reader \
-        tests/fuzz/corpus/fuzz_biff_stream
+      # writes its unit; the committed whole-file fuzz corpora and past
+      # findings ride along. The other targets replay their own corpora.
+      memcheck=(valgrind --quiet --error-exitcode=99 --suppressions=tests/fuzz/valgrind.supp
+        --leak-check=full --show-leak-kinds=definite,indirect
+        --errors-for-leak-kinds=definite,indirect --track-origins=yes)
+      "${memcheck[@]}" build/tests/fuzz/fuzz_unit "$CORPUS" tests/fuzz/corpus/fuzz_unit tests/fuzz/corpus/fuzz_reader \
+        tests/fuzz/corpus/fuzz_biff_stream tests/fuzz/corpus/fuzz_compound_file
+      for t in fuzz_compound_file fuzz_sst fuzz_formula_decode fuzz_shared_formula fuzz_text; do
+        "${memcheck[@]}" "build/tests/fuzz/$t" "tests/fuzz/corpus/$t"
+      done
       ;;
     fuzz)
       echo "== fuzz targets, ${TABULON_FUZZ_SECONDS:-60} s each" >&2
