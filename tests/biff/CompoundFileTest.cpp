@@ -140,7 +140,7 @@ TEST(CompoundFile, RefusesADamagedDifat)
     ASSERT_EQ(Built.DifatSectors.size(), 2u);
     const uint32_t Sectors = static_cast<uint32_t>(Built.Bytes.size() / 512 - 1);
     const size_t FirstDifat = Built.SectorOffset(Built.DifatSectors[0]);
-    const size_t Header = 76;
+    const size_t HeaderDifat = 76; // the header's 109 FAT sector numbers
     struct TCase {
         const char* What;
         size_t Offset;
@@ -154,7 +154,7 @@ TEST(CompoundFile, RefusesADamagedDifat)
          StrFmt("DIFAT chain has a cycle at sector %u", Built.DifatSectors[0])},
         {"FAT sector listed twice", FirstDifat, Built.FatSectors[0],
          StrFmt("sector %u is listed twice as a FAT sector", Built.FatSectors[0])},
-        {"DIFAT sector listed as a FAT sector", Header + 4, Built.DifatSectors[1],
+        {"DIFAT sector listed as a FAT sector", HeaderDifat + 4, Built.DifatSectors[1],
          StrFmt("FAT sector 1 is sector %u, which is a DIFAT sector", Built.DifatSectors[1])},
     };
     for (const TCase& C : Cases) {
