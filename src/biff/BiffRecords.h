@@ -127,6 +127,8 @@
     X(brCOLWIDTH, 0x0024, "COLWIDTH")                                                                         \
     X(brDEFAULTROWHEIGHT2, 0x0025, "DEFAULTROWHEIGHT")                                                        \
     X(brWINDOW2_2, 0x003E, "WINDOW2")                                                                         \
+    X(brUSERSVIEWBEGIN, 0x01AA, "USERSVIEWBEGIN")                                                             \
+    X(brUSERSVIEWEND, 0x01AB, "USERSVIEWEND")                                                                 \
     /* Data validations. */                                                                                           \
     X(brDVAL, 0x01B2, "DVAL")                                                                              \
     X(brDV, 0x01BE, "DV")                                                                                     \

@@ -518,44 +518,68 @@ void RecHLINK(TReadContext& Ctx, const TBiffRecord& R)
     Ctx.Sheet().Hyperlinks.push_back({(HasDescription ? Description : Address) + "\t" + Address, CellKey(Col, Row)});
 }
 
+// --- Custom views ---------------------------------------------------------
+
+// A custom view stores its own page setup, page breaks and window settings
+// between these two records; the sheet's own come outside them.
+void RecUSERSVIEWBEGIN(TReadContext& Ctx, const TBiffRecord&)
+{
+    Ctx.SheetSettings.InCustomView = true;
+}
+
+void RecUSERSVIEWEND(TReadContext& Ctx, const TBiffRecord&)
+{
+    Ctx.SheetSettings.InCustomView = false;
+}
+
+// Handler, for records of the sheet only: inside a custom view the record
+// is skipped.
+template <TRecordHandlerFn Handler> void OfSheet(TReadContext& Ctx, const TBiffRecord& R)
+{
+    if (!Ctx.SheetSettings.InCustomView)
+        Handler(Ctx, R);
+}
+
 } // namespace
 
 std::span<const TRecordHandler> SheetHandlers()
 {
     static const TRecordHandler Rows[] = {
-        {brCALCCOUNT, RecCALCCOUNT, TNeeds::Sheet},
-        {brREFMODE, RecREFMODE, TNeeds::Sheet},
-        {brDELTA, RecDELTA, TNeeds::Sheet},
-        {brITERATION, RecITERATION, TNeeds::Sheet},
-        {brDEFCOLWIDTH, RecDEFCOLWIDTH, TNeeds::Sheet},
-        {brDEFAULTROWHEIGHT, RecDEFAULTROWHEIGHT, TNeeds::Sheet},
-        {brDEFAULTROWHEIGHT2, RecDEFAULTROWHEIGHT2, TNeeds::Sheet},
-        {brGRIDSET, RecGRIDSET, TNeeds::Sheet},
-        {brGUTS, RecGUTS, TNeeds::Sheet},
-        {brPANE, RecPANE, TNeeds::Sheet},
-        {brSCL, RecSCL, TNeeds::Sheet},
-        {brWSBOOL, RecWSBOOL, TNeeds::Sheet},
-        {brWINDOW2, RecWINDOW2, TNeeds::Sheet},
-        {brWINDOW2_2, RecWINDOW2_2, TNeeds::Sheet},
-        {brROW, RecROW, TNeeds::Sheet},
-        {brROW2, RecROW2, TNeeds::Sheet},
-        {brCOLINFO, RecCOLINFO, TNeeds::Sheet},
-        {brCOLWIDTH, RecCOLWIDTH, TNeeds::Sheet},
-        {brMERGEDCELLS, RecMERGEDCELLS, TNeeds::Sheet},
-        {brLEFTMARGIN, RecMargin<&TPrintSettings::MarginLeft>, TNeeds::Sheet},
-        {brRIGHTMARGIN, RecMargin<&TPrintSettings::MarginRight>, TNeeds::Sheet},
-        {brTOPMARGIN, RecMargin<&TPrintSettings::MarginTop>, TNeeds::Sheet},
-        {brBOTTOMMARGIN, RecMargin<&TPrintSettings::MarginBottom>, TNeeds::Sheet},
-        {brPRINTHEADERS, RecPrintFlag<psoRowColHeading>, TNeeds::Sheet},
-        {brPRINTGRIDLINES, RecPrintFlag<psoGridlines>, TNeeds::Sheet},
-        {brHCENTER, RecHCENTER, TNeeds::Sheet},
-        {brVCENTER, RecPrintFlag<psoVertCenter>, TNeeds::Sheet},
-        {brHEADER, RecHEADER, TNeeds::Sheet},
-        {brFOOTER, RecFOOTER, TNeeds::Sheet},
-        {brSETUP, RecSETUP, TNeeds::Sheet},
-        {brHORIZONTALPAGEBREAKS, RecHORIZONTALPAGEBREAKS, TNeeds::Sheet},
-        {brVERTICALPAGEBREAKS, RecVERTICALPAGEBREAKS, TNeeds::Sheet},
-        {brHLINK, RecHLINK, TNeeds::Sheet},
+        {brCALCCOUNT, OfSheet<RecCALCCOUNT>, TNeeds::Sheet},
+        {brREFMODE, OfSheet<RecREFMODE>, TNeeds::Sheet},
+        {brDELTA, OfSheet<RecDELTA>, TNeeds::Sheet},
+        {brITERATION, OfSheet<RecITERATION>, TNeeds::Sheet},
+        {brDEFCOLWIDTH, OfSheet<RecDEFCOLWIDTH>, TNeeds::Sheet},
+        {brDEFAULTROWHEIGHT, OfSheet<RecDEFAULTROWHEIGHT>, TNeeds::Sheet},
+        {brDEFAULTROWHEIGHT2, OfSheet<RecDEFAULTROWHEIGHT2>, TNeeds::Sheet},
+        {brGRIDSET, OfSheet<RecGRIDSET>, TNeeds::Sheet},
+        {brGUTS, OfSheet<RecGUTS>, TNeeds::Sheet},
+        {brPANE, OfSheet<RecPANE>, TNeeds::Sheet},
+        {brSCL, OfSheet<RecSCL>, TNeeds::Sheet},
+        {brWSBOOL, OfSheet<RecWSBOOL>, TNeeds::Sheet},
+        {brWINDOW2, OfSheet<RecWINDOW2>, TNeeds::Sheet},
+        {brWINDOW2_2, OfSheet<RecWINDOW2_2>, TNeeds::Sheet},
+        {brROW, OfSheet<RecROW>, TNeeds::Sheet},
+        {brROW2, OfSheet<RecROW2>, TNeeds::Sheet},
+        {brCOLINFO, OfSheet<RecCOLINFO>, TNeeds::Sheet},
+        {brCOLWIDTH, OfSheet<RecCOLWIDTH>, TNeeds::Sheet},
+        {brMERGEDCELLS, OfSheet<RecMERGEDCELLS>, TNeeds::Sheet},
+        {brLEFTMARGIN, OfSheet<RecMargin<&TPrintSettings::MarginLeft>>, TNeeds::Sheet},
+        {brRIGHTMARGIN, OfSheet<RecMargin<&TPrintSettings::MarginRight>>, TNeeds::Sheet},
+        {brTOPMARGIN, OfSheet<RecMargin<&TPrintSettings::MarginTop>>, TNeeds::Sheet},
+        {brBOTTOMMARGIN, OfSheet<RecMargin<&TPrintSettings::MarginBottom>>, TNeeds::Sheet},
+        {brPRINTHEADERS, OfSheet<RecPrintFlag<psoRowColHeading>>, TNeeds::Sheet},
+        {brPRINTGRIDLINES, OfSheet<RecPrintFlag<psoGridlines>>, TNeeds::Sheet},
+        {brHCENTER, OfSheet<RecHCENTER>, TNeeds::Sheet},
+        {brVCENTER, OfSheet<RecPrintFlag<psoVertCenter>>, TNeeds::Sheet},
+        {brHEADER, OfSheet<RecHEADER>, TNeeds::Sheet},
+        {brFOOTER, OfSheet<RecFOOTER>, TNeeds::Sheet},
+        {brSETUP, OfSheet<RecSETUP>, TNeeds::Sheet},
+        {brHORIZONTALPAGEBREAKS, OfSheet<RecHORIZONTALPAGEBREAKS>, TNeeds::Sheet},
+        {brVERTICALPAGEBREAKS, OfSheet<RecVERTICALPAGEBREAKS>, TNeeds::Sheet},
+        {brHLINK, OfSheet<RecHLINK>, TNeeds::Sheet},
+        {brUSERSVIEWBEGIN, RecUSERSVIEWBEGIN, TNeeds::Sheet},
+        {brUSERSVIEWEND, RecUSERSVIEWEND, TNeeds::Sheet},
     };
     return Rows;
 }

@@ -455,3 +455,31 @@ TEST(SheetRecords, OutsideASheetNothingChanges)
 }
 
 } // namespace
+
+namespace {
+
+// A custom view keeps its own page setup between USERSVIEWBEGIN and
+// USERSVIEWEND; the sheet's own stays.
+TEST(SheetRecords, CustomViewsLeaveTheSheetsPageSetup)
+{
+    const TBytes View = Cat({Rec(0x01AA, TBytes(64, 0)), Rec(0x0014, Then(Words({4}), {0, 'V', 'i', 'e', 'w'})),
+                             Rec(0x001B, Words({1, 10, 0, 255})), Rec(0x0026, F64(2)), Rec(0x01AB, Words({0}))});
+    TTabulon XLS;
+    const TPrintSettings& P =
+        Read(XLS, xvExcel97,
+             Cat({Rec(0x0014, Then(Words({5}), {0, 'S', 'h', 'e', 'e', 't'})), View, Rec(0x0027, F64(1))}))
+            .PrintSettings;
+    EXPECT_EQ(P.GetHeader(), "Sheet");
+    EXPECT_EQ(P.HorizPagebreaks.Count(), 0);
+    EXPECT_EQ(P.MarginLeft, -1);
+    EXPECT_EQ(P.MarginRight, 1);
+    // A view left open ends with its substream.
+    const TBytes Open = Cat({BOF8(0x0005), BoundSheet8("A"), BoundSheet8("B"), EOFRec(), BOF8(0x0010),
+                             Rec(0x01AA, TBytes(64, 0)), EOFRec(), BOF8(0x0010), Rec(0x0026, F64(3)), EOFRec()});
+    XLS.Clear();
+    XLS.ClearSheets();
+    XLS.ReadWorkbookStream(Open, xvExcel97);
+    EXPECT_EQ(XLS.Sheets()[1].PrintSettings.MarginLeft, 3);
+}
+
+} // namespace
