@@ -119,8 +119,7 @@ void AddEmbeddedChart(TReadContext& Ctx, const TAnchorObject& Anchor)
 }
 
 // BIFF8: a list of subrecords (MSODrawing.h). BIFF3 to BIFF5: object count
-// (4), kind (2), id (2), flags (2), then the anchor: column, offset, row,
-// offset of the top-left and of the bottom-right corner (2 bytes each).
+// (4), kind (2), id (2), flags (2), then the anchor's corners.
 void RecOBJ(TReadContext& Ctx, const TBiffRecord& R)
 {
     if (Ctx.Version() == xvExcel97) {
@@ -150,14 +149,7 @@ void RecOBJ(TReadContext& Ctx, const TBiffRecord& R)
         return;
     C.Skip(4);
     TAnchorObject Anchor;
-    Anchor.Col1 = C.U16();
-    Anchor.ColOffset1 = C.U16();
-    Anchor.Row1 = C.U16();
-    Anchor.RowOffset1 = C.U16();
-    Anchor.Col2 = C.U16();
-    Anchor.ColOffset2 = C.U16();
-    Anchor.Row2 = C.U16();
-    Anchor.RowOffset2 = C.U16();
+    ReadAnchorCorners(C, Anchor);
     AddEmbeddedChart(Ctx, Anchor);
 }
 

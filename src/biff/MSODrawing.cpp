@@ -242,22 +242,26 @@ void TMSOReadDrawing::BeginShape()
     FShapeBlipName.clear();
 }
 
-// Client anchor: flags (2), then column, offset, row, offset of the top-left
-// corner and the same of the bottom-right corner, 2 bytes each.
+void ReadAnchorCorners(TByteCursor& C, TAnchorObject& Anchor)
+{
+    Anchor.Col1 = C.U16("the anchor");
+    Anchor.ColOffset1 = C.U16("the anchor");
+    Anchor.Row1 = C.U16("the anchor");
+    Anchor.RowOffset1 = C.U16("the anchor");
+    Anchor.Col2 = C.U16("the anchor");
+    Anchor.ColOffset2 = C.U16("the anchor");
+    Anchor.Row2 = C.U16("the anchor");
+    Anchor.RowOffset2 = C.U16("the anchor");
+}
+
+// Client anchor: flags (2), then the corners.
 void TMSOReadDrawing::ReadClientAnchor(const TEscherHeader&, TByteCursor& Body)
 {
     if (Body.Remaining() < 18)
         return;
     Body.Skip(2);
     TAnchorObject& A = *FAnchor;
-    A.Col1 = Body.U16();
-    A.ColOffset1 = Body.U16();
-    A.Row1 = Body.U16();
-    A.RowOffset1 = Body.U16();
-    A.Col2 = Body.U16();
-    A.ColOffset2 = Body.U16();
-    A.Row2 = Body.U16();
-    A.RowOffset2 = Body.U16();
+    ReadAnchorCorners(Body, A);
     if (FShapeBlipId < 0)
         return;
     TSheetPicture Shape(nullptr, 0);

@@ -124,6 +124,11 @@ private:
     std::string FShapeBlipName;
 };
 
+// The two corners of an anchor as drawing records and older OBJ records keep
+// them: column, offset, row, offset of the top-left corner, then of the
+// bottom-right corner, 2 bytes each (16 bytes).
+void ReadAnchorCorners(TByteCursor& C, TAnchorObject& Anchor);
+
 // What an OBJ record (BIFF8: a list of subrecords) says of its object.
 struct TObjInfo {
     // Object kinds of the common object data.

@@ -271,4 +271,35 @@ TEST(DrawingRecords, OldNotesHoldTheirText)
     EXPECT_EQ(Notes[1].GetText(), std::vector<std::string>{"x"});
 }
 
+TEST(DrawingRecords, OldChartObjectsGiveTheirAnchor)
+{
+    // BIFF5 OBJ: count (4), kind (2), id (2), flags (2), the anchor's corners.
+    auto Obj = [](uint16_t Kind, uint16_t Col1) {
+        TBytes Body;
+        PutU32(Body, 1);
+        PutU16(Body, Kind);
+        PutU16(Body, 1);
+        PutU16(Body, 0);
+        for (uint16_t V : {Col1, uint16_t(10), uint16_t(2), uint16_t(20), uint16_t(Col1 + 4), uint16_t(30),
+                           uint16_t(12), uint16_t(40)})
+            PutU16(Body, V);
+        Body.resize(Body.size() + 8, 0);
+        return Rec(0x005D, Body);
+    };
+    TBytes Stream = Cat({BOF8(0x0005), BoundSheet5("S"), EOFRec(), BOF8(0x0010), Obj(7, 1), Obj(5, 3),
+                         BOF8(0x0020), Rec(0x1001, {1}), EOFRec(), EOFRec()});
+    Stream[5] = 0x05;
+    TTabulon XLS;
+    XLS.ReadWorkbookStream(Stream, xvExcel50);
+    const TXLSInFileCharts& Charts = XLS.Sheets()[0].InFileCharts;
+    ASSERT_EQ(Charts.Count(), 1);
+    const TAnchorObject& A = Charts.Items(0).Records().Anchor;
+    EXPECT_EQ(A.Col1, 3);
+    EXPECT_EQ(A.ColOffset1, 10);
+    EXPECT_EQ(A.Row1, 2);
+    EXPECT_EQ(A.Col2, 7);
+    EXPECT_EQ(A.RowOffset2, 40);
+    EXPECT_EQ(Charts.Items(0).Records().Count(), 1);
+}
+
 } // namespace
