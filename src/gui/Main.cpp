@@ -48,7 +48,7 @@ const QString ToolName = QStringLiteral("Tabulon: Excel workbook to Pascal unit"
 // The pane is filled in pieces of about this many bytes of the unit, one per
 // turn of the event loop: a piece takes the text document some tens of
 // milliseconds, so the window answers while a large unit arrives.
-constexpr size_t FillPiece = size_t(256) << 10;
+constexpr size_t FillPiece = size_t(128) << 10;
 
 // Collects the generated lines, each ended by a line feed.
 class TTextSink : public TLineSink {
@@ -234,14 +234,7 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
             FUnitInPane = false;
     });
 
-    ShowError = [this](const QString& Message) {
-        const qsizetype Split = Message.indexOf(QLatin1String("\n\n"));
-        QMessageBox Box(QMessageBox::Critical, windowTitle(), Split < 0 ? Message : Message.left(Split),
-                        QMessageBox::Ok, this);
-        if (Split >= 0)
-            Box.setInformativeText(Message.mid(Split + 2));
-        Box.exec();
-    };
+    ShowError = [this](const QString& Message) { ErrorBox(Message)->exec(); };
 
     XLS.LoadDesignTimeValues();
     XLS.OnProgress = [this](int Percent) { ShowProgress(Percent); };
@@ -353,6 +346,16 @@ void TfrmMain::RunCommand(void (TfrmMain::*Handler)())
     }
     if (ShowError)
         ShowError(Message);
+}
+
+std::unique_ptr<QMessageBox> TfrmMain::ErrorBox(const QString& Message)
+{
+    const qsizetype Split = Message.indexOf(QLatin1String("\n\n"));
+    auto Box = std::make_unique<QMessageBox>(QMessageBox::Critical, windowTitle(),
+                                             Split < 0 ? Message : Message.left(Split), QMessageBox::Ok, this);
+    if (Split >= 0)
+        Box->setInformativeText(Message.mid(Split + 2));
+    return Box;
 }
 
 void TfrmMain::SetCaption(const QString& Book)

@@ -11,12 +11,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QCheckBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -59,6 +61,9 @@ public:
     // message. A message box by default; tests put their own here to read
     // the message without a modal dialog.
     std::function<void(const QString& Message)> ShowError;
+    // The box the default ShowError shows: the first line as its text, the
+    // rest as the text below it.
+    std::unique_ptr<QMessageBox> ErrorBox(const QString& Message);
 
     // The options the check boxes and the unit path stand for.
     TUnitOptions UnitOptions() const;
