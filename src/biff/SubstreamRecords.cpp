@@ -1,8 +1,9 @@
 // The records that frame substreams: BOF and EOF switch between the workbook
 // globals and the sheets, which take their names from the BOUNDSHEET records
-// by order; FILEPASS refuses encrypted workbooks.
+// by order; FILEPASS starts the decryption of an encrypted workbook.
 #include "SubstreamRecords.h"
 
+#include "BiffDecrypt.h"
 #include "BiffRecords.h"
 #include "ReadContext.h"
 #include "RecordHandlers.h"
@@ -58,9 +59,22 @@ void RecEOF(TReadContext& Ctx, const TBiffRecord&)
     Ctx.State = LastSheetEnded(Ctx) ? TReadState::Done : TReadState::Between;
 }
 
-void RecFILEPASS(TReadContext&, const TBiffRecord&)
+// The workbook is encrypted from the next record on. The default password of
+// read-only protection is tried first, then the component's Password.
+void RecFILEPASS(TReadContext& Ctx, const TBiffRecord& R)
 {
-    throw Exception("File is password protected");
+    // A second FILEPASS changes nothing: the stream is decrypted already.
+    if (Ctx.Stream.IsDecrypting())
+        return;
+    const TFilePass FilePass = ReadFilePass(R.Body, Ctx.Version());
+    std::unique_ptr<TBiffDecryptor> Decryptor = OpenDecryptor(FilePass, DefaultPassword);
+    if (!Decryptor && !Ctx.Owner.Password.empty())
+        Decryptor = OpenDecryptor(FilePass, Ctx.Owner.Password);
+    if (!Decryptor) {
+        Ctx.Owner.PasswordRequired = true;
+        throw Exception("File is password protected");
+    }
+    Ctx.Stream.StartDecryption(std::move(Decryptor));
 }
 
 // BIFF5: stream offset (4), state and type (2), cch (1), cch bytes of name.

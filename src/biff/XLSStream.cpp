@@ -258,8 +258,24 @@ int64_t TXLSStream::Seek(int32_t Offset, uint16_t Origin)
     return Target;
 }
 
+void TXLSStream::StartDecryption(std::unique_ptr<TBiffDecryptor> Decryptor)
+{
+    FDecryptor = std::move(Decryptor);
+    FDecryptedTo = FPos;
+}
+
+void TXLSStream::DecryptBody(uint16_t Id, size_t BodyPos, size_t Length)
+{
+    if (BodyPos < FDecryptedTo)
+        return;
+    FDecryptor->DecryptRecord(Id, std::span<uint8_t>(FData.data() + BodyPos, Length), BodyPos);
+    FDecryptedTo = BodyPos + Length;
+}
+
 void TXLSStream::Close()
 {
+    FDecryptor.reset();
+    FDecryptedTo = 0;
     FData.clear();
     FData.shrink_to_fit();
     FPos = 0;

@@ -4,6 +4,7 @@
 // reads those bytes into memory once, and serves every record read from
 // there, so walking the records costs no system calls.
 
+#include "BiffDecrypt.h"
 #include "CompoundFile.h"
 #include "model/TabulonRecs.h"
 
@@ -75,8 +76,15 @@ public:
             ThrowPastEnd(Header.RecId, Header.RecLen, Left - 4);
         Body = std::span<const uint8_t>(P + 4, Header.RecLen);
         FPos += 4 + size_t(Header.RecLen);
+        if (FDecryptor) [[unlikely]]
+            DecryptBody(Header.RecId, FPos - Header.RecLen, Header.RecLen);
         return true;
     }
+    // From the position on, NextRecord decrypts every record body it
+    // delivers (each once, also when a record is read again after a seek
+    // back). Read and ReadSpan give the bytes as stored.
+    void StartDecryption(std::unique_ptr<TBiffDecryptor> Decryptor);
+    bool IsDecrypting() const { return FDecryptor != nullptr; }
     // The next record's header without moving; false when fewer than 4
     // bytes are left.
     bool PeekHeader(TBiffHeader& Header) const
@@ -130,6 +138,7 @@ public:
 
 private:
     TExcelVersion DetectPlain();
+    void DecryptBody(uint16_t Id, size_t BodyPos, size_t Length);
     TExcelVersion OpenCompound(TCompoundFile& File);
 
     std::vector<uint8_t> FData;
@@ -138,4 +147,7 @@ private:
     bool FCompound = false;
     std::string FStreamError;
     std::string FStreamName;
+    std::unique_ptr<TBiffDecryptor> FDecryptor;
+    // Bytes before this position are decrypted (or stored in the clear).
+    size_t FDecryptedTo = 0;
 };

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -34,6 +35,8 @@ struct TCliOptions {
     bool DumpModel = false;
     std::string PicturesDir;
     int Codepage = 0;
+    std::string Password;
+    std::string PasswordFile;
     bool Progress = false;
     bool Quiet = false;
 };
@@ -71,6 +74,13 @@ void AddOptions(CLI::App& App, TCliOptions& Opt)
         ->excludes(DumpModelFlag);
     App.add_option("--codepage", Opt.Codepage, "Decode 8-bit text with this code page, whatever the file says")
         ->check(CLI::Range(1, 65535));
+    auto* PasswordOpt = App.add_option("--password", Opt.Password,
+                                       "The password of an encrypted workbook (the default password of read-only "
+                                       "protection is always tried first)");
+    App.add_option("--password-file", Opt.PasswordFile,
+                   "Take the password from the first line of this file, so that it need not stand in the process "
+                   "list")
+        ->excludes(PasswordOpt);
     auto* ProgressFlag =
         App.add_flag("--progress", Opt.Progress, "Show reading progress on stderr also when it is not a terminal");
     App.add_flag("--quiet", Opt.Quiet, "Show no reading progress and no notes, only errors")->excludes(ProgressFlag);
@@ -156,6 +166,9 @@ public:
 
     int Execute()
     {
+        FPassword = FOpt.Password;
+        if (!FOpt.PasswordFile.empty() && !ReadPasswordFile())
+            return 1;
         if (!FOpt.OutDir.empty()) {
             std::error_code Ec;
             fs::create_directories(FOpt.OutDir, Ec);
@@ -178,6 +191,21 @@ private:
     static std::string OutputName(const std::string& Path)
     {
         return Path.empty() || Path == "-" ? "standard output" : Quoted(Path);
+    }
+
+    // The first line of the password file, without its line end.
+    bool ReadPasswordFile()
+    {
+        std::ifstream In(FOpt.PasswordFile, std::ios::binary);
+        if (!In || fs::is_directory(FOpt.PasswordFile)) {
+            Fail("cannot read the password file " + Quoted(FOpt.PasswordFile) + ": " +
+                 (fs::exists(FOpt.PasswordFile) ? "it cannot be opened" : "no such file"));
+            return false;
+        }
+        std::getline(In, FPassword);
+        if (!FPassword.empty() && FPassword.back() == '\r')
+            FPassword.pop_back();
+        return true;
     }
 
     void Fail(const std::string& Message)
@@ -232,6 +260,14 @@ private:
         return Unit;
     }
 
+    // What to do about a workbook no password given opened.
+    std::string PasswordHint(const TTabulon& XLS) const
+    {
+        if (!XLS.PasswordRequired)
+            return "";
+        return FPassword.empty() ? "; give the password with --password" : "; the password given does not open it";
+    }
+
     // How every workbook is read: the options that change reading act here.
     void PrepareRead(TTabulon& XLS, const std::string& Book)
     {
@@ -240,6 +276,7 @@ private:
         XLS.ClearSheets();
         XLS.Filename = Book;
         XLS.SetCodepageOverride(static_cast<uint16_t>(FOpt.Codepage));
+        XLS.Password = FPassword;
         // Pictures are written from memory; no temporary file is needed.
         if (CommandOf(FOpt) == TCommand::Pictures)
             XLS.PictureOptions |= SetOf(poInMemory);
@@ -350,7 +387,7 @@ private:
         } catch (const std::bad_alloc&) {
             return Fail("cannot read " + BookName(Book) + ": out of memory");
         } catch (const std::exception& E) {
-            return Fail("cannot read " + BookName(Book) + ": " + OneLine(E.what()));
+            return Fail("cannot read " + BookName(Book) + ": " + OneLine(E.what()) + PasswordHint(XLS));
         }
 
         if (CommandOf(FOpt) == TCommand::Pictures)
@@ -382,6 +419,7 @@ private:
     const TCliOptions& FOpt;
     const TConsole& FConsole;
     bool FFailed = false;
+    std::string FPassword;
     std::string FProgressLine;
     // Files written in this run, each with its workbook.
     std::map<std::string, std::string> FWritten;

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,6 +236,19 @@ TfrmMain::TfrmMain(QWidget* Parent) : QMainWindow(Parent)
     });
 
     ShowError = [this](const QString& Message) { ErrorBox(Message)->exec(); };
+    AskPassword = [this](const QString& Path, bool Again) -> std::optional<QString> {
+        const QString Prompt = (Again ? QStringLiteral("The password is not right.\n") : QString()) +
+                               QStringLiteral("Password of %1:").arg(QDir::toNativeSeparators(Path));
+        bool Ok = false;
+        // The read's wait cursor is not for the question.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const QString Given =
+            QInputDialog::getText(this, windowTitle(), Prompt, QLineEdit::Password, QString(), &Ok);
+        QApplication::restoreOverrideCursor();
+        if (!Ok)
+            return std::nullopt;
+        return Given;
+    };
 
     XLS.LoadDesignTimeValues();
     XLS.OnProgress = [this](int Percent) { ShowProgress(Percent); };
@@ -560,7 +574,7 @@ void TfrmMain::Button2Click()
             }
             ~TProgressShown() { Bar->setVisible(false); }
         } Shown(FProgress);
-        XLS.Read();
+        ReadAskingForPassword();
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& E) {
@@ -582,6 +596,26 @@ void TfrmMain::Button2Click()
     if (Name != Given)
         StatusBar1->showMessage(QStringLiteral("The unit is named %1: \"%2\" is not a Pascal identifier.")
                                     .arg(QString::fromStdString(Name), QString::fromStdString(Given)));
+}
+
+void TfrmMain::ReadAskingForPassword()
+{
+    XLS.Password.clear();
+    for (;;) {
+        try {
+            XLS.Read();
+            return;
+        } catch (const Exception&) {
+            // An encrypted workbook that no password given so far opens: ask
+            // for one. When the user cancels, the read's refusal is shown.
+            if (!XLS.PasswordRequired || !AskPassword)
+                throw;
+            const std::optional<QString> Given = AskPassword(edExcelfile->text(), !XLS.Password.empty());
+            if (!Given)
+                throw;
+            XLS.Password = Given->toStdString();
+        }
+    }
 }
 
 void TfrmMain::Button5Click()

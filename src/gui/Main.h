@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -64,6 +65,10 @@ public:
     // The box the default ShowError shows: the first line as its text, the
     // rest as the text below it.
     std::unique_ptr<QMessageBox> ErrorBox(const QString& Message);
+    // Asks for the password of the workbook at Path, which no password given
+    // so far opened (Again: one was given and was wrong); nothing when the
+    // user cancels. A dialog by default; tests put their own here.
+    std::function<std::optional<QString>(const QString& Path, bool Again)> AskPassword;
 
     // The options the check boxes and the unit path stand for.
     TUnitOptions UnitOptions() const;
@@ -105,6 +110,8 @@ private:
     void ConnectCommand(QPushButton* Button, void (TfrmMain::*Handler)(), const QKeySequence& Key,
                         const QString& Tip);
     void ShowProgress(int Percent);
+    // XLS.Read, asking for a password while the workbook needs one.
+    void ReadAskingForPassword();
     void SetCaption(const QString& Book);
     void StartFilling();
     void FillStep();

@@ -123,6 +123,7 @@ void TTabulon::PrepareRead()
     BookProtected = Backup = RefreshAll = ReadOnly = false;
     Date1904 = SaveRecalc = Prot4Rev = false;
     CountryDefault = CountrySystem = 0;
+    PasswordRequired = false;
 }
 
 void TTabulon::Clear()

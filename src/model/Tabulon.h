@@ -126,6 +126,13 @@ public:
     bool ShowFormulas = false;
     uint32_t PictureOptions = SetOf(poDeleteTempFiles);
     std::string Filename;
+    // The password that opens an encrypted workbook (UTF-8). The default
+    // password of read-only protection is tried first, so workbooks that are
+    // only protected against changes need none.
+    std::string Password;
+    // Set by a read that ended because the workbook is encrypted and neither
+    // the default password nor Password opens it.
+    bool PasswordRequired = false;
     bool IsMac = false;
     bool PreserveMacros = false;
     bool ReadOnly = false;

@@ -122,7 +122,7 @@ TEST(DrawingRecords, AFailedReadLeavesNoTemporaryFile)
 {
     const auto Before = LiveTempFiles();
     TTabulon XLS;
-    const TBytes Stream = Cat({BOF8(0x0005), PictureStore(), Rec(0x002F, {0, 0})});
+    const TBytes Stream = Cat({BOF8(0x0005), PictureStore(), Rec(0x002F, TBytes(6, 0))});
     EXPECT_EQ(Message([&] { XLS.ReadWorkbookStream(Stream, xvExcel97); }),
               "Error on reading record # 2\rFile is password protected");
     EXPECT_EQ(LiveTempFiles(), Before);

@@ -122,7 +122,7 @@ TEST(XLSReader, OversizeRecordsAreSkippedButCounted)
         SCOPED_TRACE(Case.What);
         const TBytes Stream = Cat({Case.Compound ? BOF8(0x0010) : BOF5(0x0010), Rec(0x002F, TBytes(Case.Limit + 1, 0)),
                                    Filler(Case.Limit),
-                                   Rec(0x002F, {0, 0}), EOFRec()});
+                                   Rec(0x002F, TBytes(Case.Compound ? 6 : 4, 0)), EOFRec()});
         EXPECT_EQ(ReadError(Case.Compound ? Workbook8(Stream) : Stream),
                   "Error on reading record # 3\rFile is password protected");
     }
@@ -175,7 +175,7 @@ TEST(XLSReader, ProgressAfterEveryHundredRecords)
 
 TEST(XLSReader, PasswordProtectedFileIsRefused)
 {
-    EXPECT_EQ(ReadError(Workbook8(Cat({BOF8(0x0005), Filler(), Rec(0x002F, {1, 0, 1, 0, 1, 0}), EOFRec()}))),
+    EXPECT_EQ(ReadError(Workbook8(Cat({BOF8(0x0005), Filler(), Rec(0x002F, Cat({{1, 0, 1, 0, 1, 0}, TBytes(48, 0)})), EOFRec()}))),
               "Error on reading record # 2\rFile is password protected");
 }
 

@@ -2,6 +2,7 @@
 #include "TestApp.h"
 
 #include "CommandLine.h"
+#include "biff/EncryptBuilder.h"
 #include "model/Exception.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,55 @@ TEST(MainWindow, BrowseButtonsTakeTheConfirmedPathAndIgnoreCancel)
         C.Button->click();
         EXPECT_EQ(C.Edit->text(), C.Chosen);
         EXPECT_TRUE(W.Errors.isEmpty()) << W.Errors.join('\n').toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainWindow, EncryptedWorkbookAsksForThePasswordUntilItOpensOrTheUserCancels)
+{
+    TTempFile Book(XorEncryptedBook("s3cret"));
+    const QString Path = QString::fromStdString(Book.Path());
+    struct TAsked {
+        QString Path;
+        bool Again;
+    };
+    const struct {
+        const char* What;
+        std::vector<std::optional<QString>> Answers;
+        bool Opens;
+    } Cases[] = {
+        {"right at once", {QStringLiteral("s3cret")}, true},
+        {"wrong, then right", {QStringLiteral("nope"), QStringLiteral("s3cret")}, true},
+        {"wrong, then cancelled", {QStringLiteral("nope"), std::nullopt}, false},
+        {"cancelled", {std::nullopt}, false},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        TWindow W;
+        std::vector<TAsked> Asked;
+        W->AskPassword = [&](const QString& Asking, bool Again) {
+            Asked.push_back({Asking, Again});
+            return Case.Answers[Asked.size() - 1];
+        };
+        W->edExcelfile->setText(Path);
+        W->Button2->click();
+        ASSERT_EQ(Asked.size(), Case.Answers.size());
+        for (size_t I = 0; I < Asked.size(); ++I) {
+            EXPECT_EQ(Asked[I].Path, Path);
+            EXPECT_EQ(Asked[I].Again, I > 0);
+        }
+        if (Case.Opens) {
+            EXPECT_TRUE(W.Errors.isEmpty());
+            EXPECT_TRUE(W->Memo->toPlainText().contains(QStringLiteral("'alpha'")));
+        } else {
+            ASSERT_EQ(W.Errors.size(), 1);
+            EXPECT_EQ(W.Errors[0], QStringLiteral("Cannot read the workbook \"%1\".\n\nError on reading record # 1\n"
+                                                  "File is password protected")
+                                       .arg(Path));
+        }
     }
 }
 
