@@ -55,6 +55,7 @@ for t in "${TARGETS[@]}"; do
     fuzz_reader | fuzz_biff_stream | fuzz_unit)
       flags+=(-max_len=32768 -dict=tests/fuzz/biff_records.dict) ;;
     fuzz_compound_file) flags+=(-max_len=32768) ;;
+    fuzz_formula_encode) flags+=(-max_len=4096 -malloc_limit_mb=4) ;;
     fuzz_formula_* | fuzz_shared_formula) flags+=(-max_len=4096 -malloc_limit_mb=4 -dict=tests/fuzz/formula_tokens.dict) ;;
     *) flags+=(-max_len=4096 -malloc_limit_mb=4) ;;
   esac

@@ -33,6 +33,10 @@ lines += [
     'name_workbook="W\\x00o\\x00r\\x00k\\x00b\\x00o\\x00o\\x00k\\x00"',
     'name_book="B\\x00o\\x00o\\x00k\\x00"',
     'free_sector="\\xFF\\xFF\\xFF\\xFF"',
+    "# SUPBOOK markers (this workbook, add-ins) and EXTERNSHEET types of BIFF2 to BIFF5.",
+    'supbook_self="\\x01\\x04"',
+    'supbook_addin="\\x01\\x3A"',
+    'externsheet_own_sheet="\\x03"',
     'end_of_chain="\\xFE\\xFF\\xFF\\xFF"',
 ]
 (root / "tests/fuzz/biff_records.dict").write_text("\n".join(lines) + "\n")

@@ -81,6 +81,7 @@
     X(brSHRFMLA, 0x00BC, "SHRFMLA")                                                                          \
     X(brSHRFMLA4, 0x04BC, "SHRFMLA")                                                                           \
     X(brARRAY, 0x0221, "ARRAY")                                                                               \
+    X(brTABLE, 0x0236, "TABLE")                                                                               \
     X(brRK_7E, 0x007E, "RK")                                                                                 \
     X(brRK, 0x027E, "RK")                                                                                  \
     X(brMULRK, 0x00BD, "MULRK")                                                                            \

@@ -27,8 +27,6 @@ double DecodeRK(uint32_t RK)
 
 namespace {
 
-// Data tables need no handler of their own, so TABLE is not in the record list.
-constexpr uint16_t IdTABLE = 0x0236;
 constexpr uint8_t tExp = 0x01;
 
 struct TCellHeader {
@@ -320,27 +318,54 @@ std::string ReadStringRecord(TReadContext& Ctx, const TBiffRecord& R)
     return CellTextToUtf8(Ctx, ReadCellText(Ctx, C));
 }
 
+// TABLE: the cells of a data table (first and last row (2 each), first and
+// last column (1 each)), option flags (2), the row input cell and the column
+// input cell (row (2), column (2) each). Kept with the sheet by the table's
+// first cell, whose formula cells point to it. A short record is skipped.
+void StoreDataTable(TReadContext& Ctx, const TBiffRecord& R)
+{
+    TByteCursor C = R.Cursor();
+    if (C.Remaining() < 16)
+        return;
+    TDataTable T;
+    T.FirstRow = C.U16();
+    T.LastRow = C.U16();
+    T.FirstCol = C.U8();
+    T.LastCol = C.U8();
+    T.Flags = C.U16();
+    T.RowInputRow = C.U16();
+    T.RowInputCol = C.U16();
+    T.ColInputRow = C.U16();
+    T.ColInputCol = C.U16();
+    Ctx.Sheet().DataTables[CellKey(T.FirstCol, T.FirstRow)] = T;
+}
+
+void RecTABLE(TReadContext& Ctx, const TBiffRecord& R)
+{
+    StoreDataTable(Ctx, R);
+}
+
 // Stores a formula whose cached result is not a number. A text result stands
 // in the STRING record after the formula (after the SHRFMLA record when the
 // formula is the first of a shared range, after the TABLE record when it is
 // the first of a data table). Returns whether a cell was stored.
 bool WriteFormulaResult(TReadContext& Ctx, int Col, int Row, int Format, const uint8_t* Tokens, int Size,
-                        const uint8_t* Result)
+                        int Extra, const uint8_t* Result)
 {
     TSheet& S = Ctx.Sheet();
     switch (Result[0]) {
     case 1:
-        S.WriteBoolFormulaTokens(Col, Row, Format, Tokens, Size, Result[2] != 0);
+        S.WriteBoolFormulaTokens(Col, Row, Format, Tokens, Size, Result[2] != 0, Extra);
         return true;
     case 2:
-        S.WriteErrFormulaTokens(Col, Row, Format, Tokens, Size, Result[2]);
+        S.WriteErrFormulaTokens(Col, Row, Format, Tokens, Size, Result[2], Extra);
         return true;
     case 3:
-        S.WriteStrFormulaTokens(Col, Row, Format, Tokens, Size, std::string());
+        S.WriteStrFormulaTokens(Col, Row, Format, Tokens, Size, std::string(), Extra);
         return true;
     case 0: {
         // The tokens may point into a shared formula's copy; keep our own.
-        const std::vector<uint8_t> Own(Tokens, Tokens + Size);
+        const std::vector<uint8_t> Own(Tokens, Tokens + Size + Extra);
         TBiffHeader Header;
         if (!Ctx.PeekNextHeader(Header))
             return false;
@@ -350,11 +375,12 @@ bool WriteFormulaResult(TReadContext& Ctx, int Col, int Row, int Format, const u
             ReadSharedFormula(Ctx, Shared);
             if (!Ctx.PeekNextHeader(Header))
                 return false;
-        } else if (Header.RecId == IdTABLE) {
+        } else if (Header.RecId == brTABLE) {
             // The first cell of a data table: its TABLE record stands before
-            // the STRING record. Nothing of it is kept.
+            // the STRING record.
             TBiffRecord Table;
             Ctx.ReadNextRecord(Table);
+            StoreDataTable(Ctx, Table);
             if (!Ctx.PeekNextHeader(Header))
                 return false;
         }
@@ -362,7 +388,7 @@ bool WriteFormulaResult(TReadContext& Ctx, int Col, int Row, int Format, const u
             return false;
         TBiffRecord Str;
         Ctx.ReadNextRecord(Str);
-        S.WriteStrFormulaTokens(Col, Row, Format, Own.data(), Size, ReadStringRecord(Ctx, Str));
+        S.WriteStrFormulaTokens(Col, Row, Format, Own.data(), Size, ReadStringRecord(Ctx, Str), Extra);
         return true;
     }
     default:
@@ -381,7 +407,9 @@ void RecFORMULA(TReadContext& Ctx, const TBiffRecord& R)
 {
     TByteCursor C = R.Cursor();
     const bool Biff2 = R.Id == 0x0006 && Ctx.Version() < xvExcel30;
-    const bool Biff34 = R.Id == 0x0206 || R.Id == 0x0406;
+    // Some writers give BIFF5/BIFF8 formulas the BIFF4 identifier; the
+    // file's version decides the layout.
+    const bool Biff34 = (R.Id == 0x0206 || R.Id == 0x0406) && Ctx.Version() < xvExcel50;
     const TCellHeader H = Biff2 ? ReadCellHeader2(Ctx, C) : ReadCellHeader(Ctx, C);
     const TFormulaResult Result = ReadFormulaResult(C);
     uint16_t Flags = 0;
@@ -404,18 +432,20 @@ void RecFORMULA(TReadContext& Ctx, const TBiffRecord& R)
         Tokens.assign(Rest.begin(), Rest.end());
     }
     TSheet& S = Ctx.Sheet();
+    // The bytes after the tokens (the values of array constants) stay with them.
+    const auto Extra = [&] { return static_cast<int>(Tokens.size()) - Size; };
 
     if (Biff2) {
         if (!Result.IsNumber(false))
-            WriteFormulaResult(Ctx, H.Col, H.Row, H.Format, Tokens.data(), Size, Result.Bytes);
+            WriteFormulaResult(Ctx, H.Col, H.Row, H.Format, Tokens.data(), Size, Extra(), Result.Bytes);
         else
-            S.WriteNumFormulaTokens(H.Col, H.Row, H.Format, Tokens.data(), Size, Result.Number());
+            S.WriteNumFormulaTokens(H.Col, H.Row, H.Format, Tokens.data(), Size, Result.Number(), Extra());
         return;
     }
     if (Biff34) {
-        S.WriteNumFormulaTokens(H.Col, H.Row, H.Format, Tokens.data(), Size, Result.Number());
+        S.WriteNumFormulaTokens(H.Col, H.Row, H.Format, Tokens.data(), Size, Result.Number(), Extra());
         if (!Result.IsNumber(false))
-            WriteFormulaResult(Ctx, H.Col, H.Row, H.Format, Tokens.data(), Size, Result.Bytes);
+            WriteFormulaResult(Ctx, H.Col, H.Row, H.Format, Tokens.data(), Size, Extra(), Result.Bytes);
         return;
     }
 
@@ -436,12 +466,12 @@ void RecFORMULA(TReadContext& Ctx, const TBiffRecord& R)
         return;
     }
     if (!Result.IsNumber(true)) {
-        WriteFormulaResult(Ctx, H.Col, H.Row, H.Format, Tokens.data(), Size, Result.Bytes);
+        WriteFormulaResult(Ctx, H.Col, H.Row, H.Format, Tokens.data(), Size, Extra(), Result.Bytes);
         return;
     }
     if (Size == 0)
         return;
-    S.WriteNumFormulaTokens(H.Col, H.Row, H.Format, Tokens.data(), Size, Result.Number());
+    S.WriteNumFormulaTokens(H.Col, H.Row, H.Format, Tokens.data(), Size, Result.Number(), Extra());
 }
 
 } // namespace
@@ -457,6 +487,7 @@ std::span<const TRecordHandler> CellHandlers()
         {brLABEL2, RecLABEL2, TNeeds::Sheet},
         {brBOOLERR2, RecBOOLERR<ReadCellHeader2>, TNeeds::Sheet},
         {brFORMULA, RecFORMULA, TNeeds::Sheet},
+        {brTABLE, RecTABLE, TNeeds::Sheet},
         {brFORMULA3, RecFORMULA, TNeeds::Sheet},
         {brFORMULA4, RecFORMULA, TNeeds::Sheet},
         {brRK_7E, RecRK, TNeeds::Sheet},

@@ -114,7 +114,8 @@ bool ApplySharedFormula(TReadContext& Ctx, int Col, int Row, std::vector<uint8_t
         FindSharedFormula(State, Col, Row, std::span<const uint8_t>(Tokens.data(), static_cast<size_t>(TokenSize)));
     if (!F)
         return false;
-    const size_t Size = static_cast<size_t>(F->TokenSize);
+    // The tokens and the array constants after them are copied to the cell.
+    const size_t Size = F->Tokens.size();
     if (Size > State.Budget - State.Bytes)
         return false;
     State.Bytes += Size;

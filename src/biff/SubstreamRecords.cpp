@@ -8,6 +8,7 @@
 #include "ReadContext.h"
 #include "RecordHandlers.h"
 #include "RecordStorageRead.h"
+#include "formula/Names.h"
 #include "model/Exception.h"
 #include "model/Tabulon.h"
 
@@ -85,6 +86,14 @@ void RecFILEPASS(TReadContext& Ctx, const TBiffRecord& R)
 // BIFF4 workbooks (.xlw) list their sheets in 0x0085 records that hold only
 // cch (1) and the name, in substream order; taking them keeps every sheet of
 // such a workbook instead of stopping after the first.
+// The name of every sheet of the list, chart and macro sheets included, for
+// the 3-D references and names that count sheets in it.
+void NoteBookSheet(TReadContext& Ctx, const TReadContext::TSheetName& Entry)
+{
+    Ctx.Owner.NameDefs().BookSheets.push_back(Ctx.Version() >= xvExcel97 ? StoredNameText(Entry.Name)
+                                                                         : Ctx.Text().Decode(Entry.Name));
+}
+
 void RecBOUNDSHEET(TReadContext& Ctx, const TBiffRecord& R)
 {
     TByteCursor Body = R.Cursor();
@@ -94,6 +103,7 @@ void RecBOUNDSHEET(TReadContext& Ctx, const TBiffRecord& R)
         const auto Chars = Body.Bytes(Body.U8("the name length"), "the sheet name");
         Entry.Name.assign(Chars.begin(), Chars.end());
         Entry.StreamOffset = 0;
+        NoteBookSheet(Ctx, Entry);
         Ctx.SheetNames.push_back(std::move(Entry));
         return;
     }
@@ -109,6 +119,7 @@ void RecBOUNDSHEET(TReadContext& Ctx, const TBiffRecord& R)
         const auto Chars = Body.Bytes(Length, "the sheet name");
         Entry.Name.assign(Chars.begin(), Chars.end());
     }
+    NoteBookSheet(Ctx, Entry);
     Ctx.SheetNames.push_back(std::move(Entry));
 }
 

@@ -16,11 +16,17 @@ struct TCellCall {
     double Number = 0; // ckNumber, ckNumFormula: the value or cached result
     bool Bool = false;
     std::string Text; // ckText: the cell's text; ckNumFormula: the formula text
+    // A comment line the unit writes before the call (empty for none): the
+    // range and formula of an array formula or data table whose first cell
+    // this is.
+    std::string Comment;
 };
 
-// What the unit writes for Cell of Sheet: error constants, text and Boolean
-// formula results and array formulas get no call (ckNone); a formula with an
-// error result becomes the text [FORMULA ERROR].
+// What the unit writes for Cell of Sheet: error constants and text and
+// Boolean formula results get no call (ckNone); a formula with an error
+// result becomes the text [FORMULA ERROR]; the cells of an array formula or
+// a data table are written as their numbers (the component has no call that
+// rebuilds them as formulas).
 void DescribeCell(const TEmitContext& Ctx, TSheet& Sheet, TCell& Cell, TCellCall& Call);
 
 // A number as Pascal source: "." as decimal point, the shortest text that

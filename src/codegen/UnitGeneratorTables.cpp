@@ -143,6 +143,8 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
         Sheet.Cells.BeginIterate();
         for (TCell* Cell = Sheet.Cells.GetNext(); Cell; Cell = Sheet.Cells.GetNext()) {
             DescribeCell(Ctx, Sheet, *Cell, Call);
+            if (!Call.Comment.empty())
+                Extra.push_back(Call.Comment);
             if (Call.Kind == TCellCall::ckNone)
                 continue;
             std::string Item = "(C:";

@@ -3,6 +3,7 @@
 #include "ExcelFunc.h"
 #include "FormulaRefs.h"
 #include "FormulaTokens.h"
+#include "Names.h"
 
 #include "model/ByteCursor.h"
 #include "model/Exception.h"
@@ -31,6 +32,18 @@ const char* const NoLookupText = "#NAME?";
 // Thrown when a tArray's values are not all in the constant-array area; the
 // decoder turns it into the marker text that ends the formula.
 struct TMissingArrayData {};
+
+// A text constant between double quotes, quotes inside doubled.
+void AppendQuoted(std::string& Out, const std::string& Text)
+{
+    Out += '"';
+    for (char C : Text) {
+        Out += C;
+        if (C == '"')
+            Out += '"';
+    }
+    Out += '"';
+}
 
 std::span<const uint8_t> BytesOf(const uint8_t* Data, int Len)
 {
@@ -90,7 +103,8 @@ private:
     const TFormulaNameLookup& Lookup;
     const TTextPolicy* Policy; // nullptr: as a workbook without a CODEPAGE record
     char Sep;
-    bool ExternName = false;
+    bool ExternName = false; // between tSheet and tEndSheet (BIFF2 to BIFF4)
+    int ExternSheet = 0;      // the EXTERNSHEET index of the last tSheet
     std::vector<std::string> Stack;
 
     std::string EarlyText(std::span<const uint8_t> Bytes) const
@@ -119,9 +133,15 @@ private:
         case ptgGE: Infix(">="); break;
         case ptgGT: Infix(">"); break;
         case ptgNE: Infix("<>"); break;
+        case ptgIsect: Infix(" "); break;
         case ptgList: Infix(","); break; // a union is always written with a comma
         case ptgRange: Infix(":"); break;
         case ptgUplus:
+            // Shown as typed, as spreadsheets show it.
+            if (Stack.empty())
+                Stack.emplace_back(ValMissingText);
+            else
+                Stack.back().insert(0, 1, '+');
             break;
         case ptgUminus:
             if (Stack.empty())
@@ -151,6 +171,10 @@ private:
             Attribute();
             break;
         case ptgSheet:
+            // Reserved (4), the EXTERNSHEET index of the names up to
+            // tEndSheet (2), reserved (4).
+            Op.Skip(4);
+            ExternSheet = Op.I16();
             ExternName = true;
             break;
         case ptgEndSheet:
@@ -190,7 +214,14 @@ private:
         case ptgArea:
             Stack.push_back(AreaText(false));
             break;
+        case ptgMemArea:
+            SkipAreaList();
+            break; // the sub-expression's tokens follow and decode as usual
+        case ptgMemErr:
+        case ptgMemNoMem:
         case ptgMemFunc:
+        case ptgMemAreaN:
+        case ptgMemNoMemN:
             break; // the sub-expression's tokens follow and decode as usual
         case ptgRefErr:
             Stack.emplace_back(ErrorCodeToText(0x17));
@@ -218,8 +249,8 @@ private:
             Ref3d(TokenBase(Id));
             break;
         default:
-            // Sized, but without a text: intersections, memory tokens,
-            // command-equivalent functions.
+            // Sized, but without a text: command-equivalent functions of
+            // macro sheets, whose names no table here holds.
             Stack.push_back(StrFmt("Unknown ptg[%.2X]", Id));
             return false;
         }
@@ -292,17 +323,16 @@ private:
     void PushString()
     {
         const size_t Count = Op.U8();
-        std::string Text = "\"";
+        std::string Text;
         if (BIFF8) {
             const uint8_t Flags = Op.U8();
             if (Flags & 1)
-                Text += Utf16LeToUtf8(Op.Bytes(2u * Count).data(), 2u * Count);
+                AppendQuoted(Text, Utf16LeToUtf8(Op.Bytes(2u * Count).data(), 2u * Count));
             else
-                Text += Latin1ToUtf8(Op.Bytes(Count).data(), Count);
+                AppendQuoted(Text, Latin1ToUtf8(Op.Bytes(Count).data(), Count));
         } else {
-            Text += EarlyText(Op.Bytes(Count));
+            AppendQuoted(Text, EarlyText(Op.Bytes(Count)));
         }
-        Text += '"';
         Stack.push_back(std::move(Text));
     }
 
@@ -370,14 +400,16 @@ private:
         Stack.push_back(std::move(Text));
     }
 
+    // The 1-based name index comes first in every version. In BIFF2 to
+    // BIFF4 a name between tSheet and tEndSheet is a name of the workbook
+    // that tSheet's EXTERNSHEET entry names.
     void Name()
     {
-        if (BIFF8 || Version == xvExcel50) {
-            const uint16_t Index = Op.U16();
+        const uint16_t Index = Op.U16();
+        if (!BIFF8 && Version != xvExcel50 && ExternName)
+            Stack.push_back(LookupText(lkExternName, ExternSheet, Index));
+        else
             Stack.push_back(LookupText(lkName, -1, Index));
-        } else {
-            Stack.emplace_back(ExternName ? "[EXTERNNAME]" : "[NAME]");
-        }
     }
 
     void NameX()
@@ -387,7 +419,7 @@ private:
             const uint16_t NameIndex = Op.U16();
             Stack.push_back(LookupText(lkExternSheet, RefIndex, NameIndex));
         } else {
-            const uint16_t SheetIndex = Op.U16();
+            const int16_t SheetIndex = Op.I16();
             Op.Skip(8);
             const uint16_t NameIndex = Op.U16();
             Stack.push_back(LookupText(lkExternName, SheetIndex, NameIndex));
@@ -409,9 +441,8 @@ private:
         const uint16_t C1 = BIFF8 ? Op.U16() : Op.U8();
         const uint16_t C2 = BIFF8 ? Op.U16() : Op.U8();
         std::string Text;
-        AppendRefText(Text, Relative ? RelativeAddr(BIFF8, R1, C1, Col, Row) : PlainAddr(BIFF8, R1, C1));
-        Text += ':';
-        AppendRefText(Text, Relative ? RelativeAddr(BIFF8, R2, C2, Col, Row) : PlainAddr(BIFF8, R2, C2));
+        AppendAreaText(Text, Relative ? RelativeAddr(BIFF8, R1, C1, Col, Row) : PlainAddr(BIFF8, R1, C1),
+                       Relative ? RelativeAddr(BIFF8, R2, C2, Col, Row) : PlainAddr(BIFF8, R2, C2), BIFF8);
         return Text;
     }
 
@@ -428,25 +459,31 @@ private:
             const uint16_t RefIndex = Op.U16();
             Text = LookupText(lkExternSheet, RefIndex, -1);
         } else {
-            const int16_t SheetIndex = static_cast<int16_t>(Op.U16());
+            const int16_t SheetIndex = Op.I16();
             Op.Skip(8);
             const uint16_t First = Op.U16();
             const uint16_t Last = Op.U16();
-            if (SheetIndex >= 0)
-                Text = IsArea ? "[EXTERN ???]:" : LookupText(lkExternSheet, SheetIndex, -1);
-            if (First == 0xFFFF || Last == 0xFFFF) {
-                Text += "[DELETED]";
-            } else if (First == Last) {
-                Text += LookupText(lkSheetName, Last, -1);
+            if (SheetIndex >= 0) {
+                // Another workbook: its EXTERNSHEET entry gives the whole
+                // prefix, "!" included.
+                Text = LookupText(lkExternSheet, SheetIndex, -1);
+            } else if (First == 0xFFFF || Last == 0xFFFF) {
+                Text = ErrorCodeToText(0x17); // a deleted sheet
             } else {
-                Text += LookupText(lkSheetName, First, -1);
-                Text += ':';
-                Text += LookupText(lkSheetName, Last, -1);
+                std::string Sheets = LookupText(lkSheetName, First, -1);
+                if (First != Last) {
+                    Sheets += ':';
+                    Sheets += LookupText(lkSheetName, Last, -1);
+                }
+                Text = QuoteSheetName(Sheets);
+                Text += '!';
             }
-            Text += '!';
         }
         if (IsErr) {
-            Text += ErrorCodeToText(0x17);
+            // A reference into a sheet that is gone altogether is one "#REF!".
+            const std::string Error = ErrorCodeToText(0x17);
+            if (Text != Error)
+                Text += Error;
         } else if (IsArea) {
             Text += AreaText(false);
         } else {
@@ -455,8 +492,6 @@ private:
         Stack.push_back(std::move(Text));
     }
 
-    // The next block of the constant-array area: columns - 1 (1), rows - 1
-    // (2), then the values row by row, each a type byte and its data.
     // Throws TMissingArrayData unless Count more bytes of the constant-array
     // area remain.
     void NeedArrayBytes(size_t Count) const
@@ -465,46 +500,98 @@ private:
             throw TMissingArrayData{};
     }
 
+    // A tMemArea's list of areas in the constant-array area: a count (2),
+    // then per area its first and last row (2 each) and first and last column
+    // (BIFF8: 2 each, earlier: 1 each). Nothing of it is shown; when it is
+    // not all there, the area's later blocks cannot be found either.
+    void SkipAreaList()
+    {
+        if (Arr.Remaining() < 2) {
+            Arr = TByteCursor();
+            return;
+        }
+        const size_t Count = Arr.U16();
+        const size_t Size = Count * (BIFF8 ? 8 : 6);
+        if (Size > Arr.Remaining())
+            Arr = TByteCursor();
+        else
+            Arr.Skip(Size);
+    }
+
+    // The next block of the constant-array area: the number of columns (1)
+    // and rows (2), both minus 1 in BIFF8 (earlier versions store the counts,
+    // 0 columns meaning 256), then the values row by row, each a type byte
+    // and 8 bytes, or for a text its character count (2), flags (1) and
+    // characters. Columns are separated by the list separator, rows by ";"
+    // (by "|" where the list separator is ";").
     void PushArray()
     {
         NeedArrayBytes(3);
-        const uint32_t Cols = Arr.U8() + 1u;
-        const uint32_t Rows = Arr.U16() + 1u;
-        const uint32_t Count = Cols * Rows;
-        std::string Text = "{";
-        for (uint32_t I = 0; I < Count; ++I) {
-            NeedArrayBytes(1);
-            const uint8_t Type = Arr.U8();
-            if (Type == 0x01) {
-                NeedArrayBytes(8);
-                Text += GeneralNumberText(Arr.F64());
-            } else if (Type == 0x02) {
-                NeedArrayBytes(3);
-                const size_t Chars = Arr.U16();
-                const uint8_t Flags = Arr.U8();
-                const size_t Bytes = (Flags & 1) ? 2 * Chars : Chars;
-                NeedArrayBytes(Bytes);
-                const std::span<const uint8_t> Data = Arr.Bytes(Bytes);
-                Text += '"';
-                if (Flags & 1)
-                    Text += Utf16LeToUtf8(Data.data(), Data.size());
-                else if (BIFF8)
-                    Text += Latin1ToUtf8(Data.data(), Data.size());
-                else
-                    Text += EarlyText(Data);
-                Text += '"';
-            } else {
-                // A value that cannot be sized: the rest of the area is
-                // unreadable, so the block ends here and a later tArray
-                // reports its data as missing.
-                Text += StrFmt("Bad element ID#%d in array", Type);
-                Arr = TByteCursor();
-                Text += Sep;
-                break;
-            }
-            Text += Sep;
+        uint32_t Cols = Arr.U8();
+        uint32_t Rows = Arr.U16();
+        if (BIFF8) {
+            ++Cols;
+            ++Rows;
+        } else if (Cols == 0) {
+            Cols = 256;
         }
-        Text.back() = '}';
+        const char RowSep = Sep == ';' ? '|' : ';';
+        std::string Text = "{";
+        for (uint32_t R = 0; R < Rows; ++R) {
+            for (uint32_t C = 0; C < Cols; ++C) {
+                if (C > 0)
+                    Text += Sep;
+                else if (R > 0)
+                    Text += RowSep;
+                NeedArrayBytes(1);
+                const uint8_t Type = Arr.U8();
+                switch (Type) {
+                case 0x00: // empty
+                    NeedArrayBytes(8);
+                    Arr.Skip(8);
+                    break;
+                case 0x01:
+                    NeedArrayBytes(8);
+                    Text += GeneralNumberText(Arr.F64());
+                    break;
+                case 0x02: {
+                    NeedArrayBytes(3);
+                    const size_t Chars = Arr.U16();
+                    const uint8_t Flags = Arr.U8();
+                    const size_t Bytes = (Flags & 1) ? 2 * Chars : Chars;
+                    NeedArrayBytes(Bytes);
+                    const std::span<const uint8_t> Data = Arr.Bytes(Bytes);
+                    if (Flags & 1)
+                        AppendQuoted(Text, Utf16LeToUtf8(Data.data(), Data.size()));
+                    else if (BIFF8)
+                        AppendQuoted(Text, Latin1ToUtf8(Data.data(), Data.size()));
+                    else
+                        AppendQuoted(Text, EarlyText(Data));
+                    break;
+                }
+                case 0x04: // Boolean: value (1), 7 unused
+                    NeedArrayBytes(8);
+                    Text += Arr.U8() ? FormulaTrueText : FormulaFalseText;
+                    Arr.Skip(7);
+                    break;
+                case 0x10: // error: code (1), 7 unused
+                    NeedArrayBytes(8);
+                    Text += ErrorCodeToText(Arr.U8());
+                    Arr.Skip(7);
+                    break;
+                default:
+                    // A value that cannot be sized: the rest of the area is
+                    // unreadable, so the block ends here and a later tArray
+                    // reports its data as missing.
+                    Text += StrFmt("Bad element ID#%d in array", Type);
+                    Arr = TByteCursor();
+                    Text += '}';
+                    Stack.push_back(std::move(Text));
+                    return;
+                }
+            }
+        }
+        Text += '}';
         Stack.push_back(std::move(Text));
     }
 };

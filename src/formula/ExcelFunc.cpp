@@ -37,7 +37,7 @@ const std::array<TExcelFunctions, ExcelFunctionCount> ExcelFunctions = {{
     {1, 1, "SIGN"}, // 26
     {2, 2, "ROUND"}, // 27
     {3, 3, "LOOKUP"}, // 28
-    {1, 3, "INDEX"}, // 29
+    {1, 4, "INDEX"}, // 29: reference, row, column and area number
     {2, 2, "REPT"}, // 30
     {3, 3, "MID"}, // 31: the operand count files store for its fixed-argument token
     {1, 1, "LEN"}, // 32
@@ -86,7 +86,7 @@ const std::array<TExcelFunctions, ExcelFunctionCount> ExcelFunctions = {{
     {1, 1, "AREAS"}, // 75
     {1, 1, "ROWS"}, // 76
     {1, 1, "COLUMNS"}, // 77
-    {2, 4, "OFFSET"}, // 78
+    {2, 5, "OFFSET"}, // 78: reference, rows, columns, height and width
     {1, 1, "ABSREF"}, // 79
     {1, 1, "RELREF"}, // 80
     {1, 1, "ARGUMENT"}, // 81

@@ -63,3 +63,34 @@ inline void AppendRefText(std::string& Out, const TCellAddr& A)
 {
     Out += ColRowToRefText(A.Col, A.Row, !A.ColRelative, !A.RowRelative);
 }
+
+// A1 text of an area. A whole column range (every row of the version) is
+// shown as spreadsheets show it, "A:B", with "$" before the letters of an
+// absolute column; a whole row range as "1:3".
+inline void AppendAreaText(std::string& Out, const TCellAddr& A1, const TCellAddr& A2, bool BIFF8)
+{
+    const int LastRow = BIFF8 ? 0xFFFF : 0x3FFF;
+    if (A1.Row == 0 && A2.Row == LastRow) {
+        for (const TCellAddr* A : {&A1, &A2}) {
+            if (A == &A2)
+                Out += ':';
+            std::string Ref = ColRowToRefText(A->Col, 0, !A->ColRelative, false);
+            Out.append(Ref, 0, Ref.size() - 1); // without the row number "1"
+        }
+        return;
+    }
+    if (A1.Col == 0 && A2.Col == 0xFF) {
+        for (const TCellAddr* A : {&A1, &A2}) {
+            if (A == &A2)
+                Out += ':';
+            if (!A->RowRelative)
+                Out += '$';
+            Out += std::to_string(A->Row + 1);
+        }
+        return;
+    }
+    AppendRefText(Out, A1);
+    Out += ':';
+    AppendRefText(Out, A2);
+}
+

@@ -29,22 +29,22 @@ TCellPtr<> TErrorCell::MakeCopy(TCellStorage& Target) const
 
 TCellPtr<> TNumberFormulaCell::MakeCopy(TCellStorage& Target) const
 {
-    return Target.New<TNumberFormulaCell>(RowCol, FormatIndex, Formula, FormulaSize);
+    return Target.New<TNumberFormulaCell>(RowCol, FormatIndex, Formula, FormulaSize, ExtraSize);
 }
 
 TCellPtr<> TStringFormulaCell::MakeCopy(TCellStorage& Target) const
 {
-    return Target.New<TStringFormulaCell>(RowCol, FormatIndex, Formula, FormulaSize);
+    return Target.New<TStringFormulaCell>(RowCol, FormatIndex, Formula, FormulaSize, ExtraSize);
 }
 
 TCellPtr<> TBooleanFormulaCell::MakeCopy(TCellStorage& Target) const
 {
-    return Target.New<TBooleanFormulaCell>(RowCol, FormatIndex, Formula, FormulaSize);
+    return Target.New<TBooleanFormulaCell>(RowCol, FormatIndex, Formula, FormulaSize, ExtraSize);
 }
 
 TCellPtr<> TErrorFormulaCell::MakeCopy(TCellStorage& Target) const
 {
-    return Target.New<TErrorFormulaCell>(RowCol, FormatIndex, Formula, FormulaSize);
+    return Target.New<TErrorFormulaCell>(RowCol, FormatIndex, Formula, FormulaSize, ExtraSize);
 }
 
 TCellPtr<> TArrayFormulaCell::MakeCopy(TCellStorage& Target) const

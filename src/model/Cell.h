@@ -109,6 +109,10 @@ class TFormulaCell : public TCell {
 public:
     const uint8_t* Formula;
     int32_t FormulaSize;
+    // Bytes kept right after the FormulaSize token bytes: the values of
+    // tArray tokens and the area lists of tMemArea tokens, as the record
+    // stores them after the tokens.
+    int32_t ExtraSize = 0;
 
 protected:
     TFormulaCell(int32_t RowCol_, int32_t FormatIndex_, const uint8_t* Tokens, int32_t Size)

@@ -38,15 +38,21 @@ public:
         void* Mem = AllocCell(sizeof(T));
         return Adopt(::new (Mem) T(RowCol, FormatIndex, std::forward<A>(Payload)...));
     }
+    // Extra: bytes after the Size token bytes that are kept with them (the
+    // constants of array tokens).
     template <typename T>
         requires(std::is_base_of_v<TFormulaCell, T> && !std::is_same_v<T, TArrayFormulaCell>)
-    TCellPtr<T> New(int32_t RowCol, int32_t FormatIndex, const uint8_t* Tokens, int32_t Size)
+    TCellPtr<T> New(int32_t RowCol, int32_t FormatIndex, const uint8_t* Tokens, int32_t Size, int32_t Extra = 0)
     {
-        const uint8_t* Copy = CopyBytes(Tokens, Size);
+        const int32_t Tokens_ = ByteCount(Tokens, Size);
+        const int32_t Extra_ = Tokens_ > 0 && Extra > 0 ? Extra : 0;
+        const uint8_t* Copy = CopyBytes(Tokens, Tokens_ + Extra_);
         void* Mem = AllocCell(sizeof(T));
         if constexpr (!std::is_trivially_destructible_v<decltype(T::Value)>)
             FHasOwningCells = true;
-        return Adopt(::new (Mem) T(RowCol, FormatIndex, Copy, ByteCount(Tokens, Size)));
+        auto Cell = Adopt(::new (Mem) T(RowCol, FormatIndex, Copy, Tokens_));
+        Cell->ExtraSize = Extra_;
+        return Cell;
     }
     template <typename T>
         requires std::is_same_v<T, TArrayFormulaCell>

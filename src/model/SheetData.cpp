@@ -77,6 +77,7 @@ void TSheet::ClearSheet()
     Charts.Clear();
     InFileCharts.Clear();
     RowInfo.clear();
+    DataTables.clear();
     Cells.Clear();
 }
 
@@ -130,51 +131,54 @@ void TSheet::WriteSSTString(int Col, int Row, int FormatIndex, int SSTIndex)
 }
 
 TCellPtr<TFormulaCell> TSheet::CreateFormulaCell(int CellType, const uint8_t* Tokens, int Size, int32_t RowCol,
-                                                 int FormatIndex)
+                                                 int FormatIndex, int ExtraSize)
 {
     switch (CellType) {
     case ctNumberFormula:
-        return Cells.New<TNumberFormulaCell>(RowCol, FormatIndex, Tokens, Size);
+        return Cells.New<TNumberFormulaCell>(RowCol, FormatIndex, Tokens, Size, ExtraSize);
     case ctStringFormula:
-        return Cells.New<TStringFormulaCell>(RowCol, FormatIndex, Tokens, Size);
+        return Cells.New<TStringFormulaCell>(RowCol, FormatIndex, Tokens, Size, ExtraSize);
     case ctBooleanFormula:
-        return Cells.New<TBooleanFormulaCell>(RowCol, FormatIndex, Tokens, Size);
+        return Cells.New<TBooleanFormulaCell>(RowCol, FormatIndex, Tokens, Size, ExtraSize);
     case ctErrorFormula:
-        return Cells.New<TErrorFormulaCell>(RowCol, FormatIndex, Tokens, Size);
+        return Cells.New<TErrorFormulaCell>(RowCol, FormatIndex, Tokens, Size, ExtraSize);
     default:
         throw Exception("Invalid Formula cell type");
     }
 }
 
-void TSheet::WriteNumFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, double Value)
+void TSheet::WriteNumFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, double Value,
+                                   int ExtraSize)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    auto Cell = CreateFormulaCell(ctNumberFormula, Tokens, Size, Key, FormatIndex);
+    auto Cell = CreateFormulaCell(ctNumberFormula, Tokens, Size, Key, FormatIndex, ExtraSize);
     static_cast<TNumberFormulaCell&>(*Cell).Value = Value;
     Cells.Insert(Key, std::move(Cell));
 }
 
 void TSheet::WriteStrFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size,
-                                   const std::string& Value)
+                                   const std::string& Value, int ExtraSize)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    auto Cell = CreateFormulaCell(ctStringFormula, Tokens, Size, Key, FormatIndex);
+    auto Cell = CreateFormulaCell(ctStringFormula, Tokens, Size, Key, FormatIndex, ExtraSize);
     static_cast<TStringFormulaCell&>(*Cell).Value = Value;
     Cells.Insert(Key, std::move(Cell));
 }
 
-void TSheet::WriteBoolFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, bool Value)
+void TSheet::WriteBoolFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, bool Value,
+                                    int ExtraSize)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    auto Cell = CreateFormulaCell(ctBooleanFormula, Tokens, Size, Key, FormatIndex);
+    auto Cell = CreateFormulaCell(ctBooleanFormula, Tokens, Size, Key, FormatIndex, ExtraSize);
     static_cast<TBooleanFormulaCell&>(*Cell).Value = Value;
     Cells.Insert(Key, std::move(Cell));
 }
 
-void TSheet::WriteErrFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, int ErrorCode)
+void TSheet::WriteErrFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, int ErrorCode,
+                                   int ExtraSize)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    auto Cell = CreateFormulaCell(ctErrorFormula, Tokens, Size, Key, FormatIndex);
+    auto Cell = CreateFormulaCell(ctErrorFormula, Tokens, Size, Key, FormatIndex, ExtraSize);
     static_cast<TErrorFormulaCell&>(*Cell).Value = ErrorCodeToCellError(ErrorCode);
     Cells.Insert(Key, std::move(Cell));
 }
@@ -264,19 +268,6 @@ std::string TSheet::GetFormulaText(int Col, int Row)
     if (!Cell || !Cell->IsFormula())
         throw Exception("Cell is missing/is of wrong type");
     return DecodeCellFormula(static_cast<const TFormulaCell&>(*Cell));
-}
-
-std::string TSheet::DecodeCellFormula(const TFormulaCell& Cell) const
-{
-    const TTabulon* Owner = FCollection.GetOwner();
-    const TExcelVersion Version = Owner ? Owner->GetVersion() : xvExcel97;
-    TFormulaNameLookup Lookup;
-    if (Owner)
-        Lookup = [Owner](uint8_t Kind, int Index, int NameIndex, std::string& Text) {
-            Owner->GetNameText(Kind, Index, NameIndex, Text);
-        };
-    return DecodeFormulaTokens(Version, Cell.Formula, Cell.FormulaSize, Cell.Col(), Cell.Row(), Lookup, nullptr, 0,
-                               Owner ? &Owner->TextPolicy() : nullptr);
 }
 
 TSheets::TSheets(TTabulon* Owner) : FOwner(Owner) {}

@@ -13,6 +13,8 @@
 #include "SST.h"
 
 #include <array>
+#include <map>
+#include <span>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -211,6 +213,16 @@ struct TEnumNames<TWorkspaceOption> {
 // The visible name of a sheet name's stored form (flag character first).
 std::string StoredNameText(std::string_view Stored);
 
+// A data table (TABLE record): its cells, its option flags (0x04: the input
+// cell is a row input; 0x08: two input cells) and its input cells.
+struct TDataTable {
+    uint16_t FirstRow = 0, LastRow = 0;
+    uint8_t FirstCol = 0, LastCol = 0;
+    uint16_t Flags = 0;
+    uint16_t RowInputRow = 0, RowInputCol = 0;
+    uint16_t ColInputRow = 0, ColInputCol = 0;
+};
+
 // A hyperlink of a sheet: its text (the description, a tab and the address)
 // and the key (CellKey) of its first cell.
 struct THyperlink {
@@ -254,20 +266,26 @@ public:
     // Raises "SST index out of range (%d:%d)" for an index naming no entry;
     // no cell is stored then.
     void WriteSSTString(int Col, int Row, int FormatIndex, int SSTIndex);
-    void WriteNumFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, double Value);
+    // Formula cells: Tokens holds Size token bytes, followed by ExtraSize
+    // bytes that the record keeps after them (the values of array
+    // constants), which are stored with the tokens.
+    void WriteNumFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, double Value,
+                               int ExtraSize = 0);
     // Value: the cached result as UTF-8.
     void WriteStrFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size,
-                               const std::string& Value);
-    void WriteBoolFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, bool Value);
+                               const std::string& Value, int ExtraSize = 0);
+    void WriteBoolFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, bool Value,
+                                int ExtraSize = 0);
     // ErrorCode: the file's error byte.
-    void WriteErrFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, int ErrorCode);
+    void WriteErrFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, int ErrorCode,
+                               int ExtraSize = 0);
     void WriteArrayFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, double Value,
                                  const uint8_t* ArrayData, int ArraySize);
 
     // A formula cell of kind 8 to 11 (ctNumberFormula .. ctErrorFormula);
     // raises "Invalid Formula cell type" for any other kind.
     TCellPtr<TFormulaCell> CreateFormulaCell(int CellType, const uint8_t* Tokens, int Size, int32_t RowCol,
-                                             int FormatIndex);
+                                             int FormatIndex, int ExtraSize = 0);
 
     // Row records: row, first column, last column + 1, height in twips,
     // option flags and format word, as in the ROW record.
@@ -324,12 +342,30 @@ public:
     int32_t ColOutlineLevels = 0;
     // Charts embedded in this sheet, as read from the file.
     TXLSInFileCharts InFileCharts;
+    // The sheet's data tables, by the key (CellKey) of their first cell.
+    std::map<int32_t, TDataTable> DataTables;
+
+    // The formula of an array formula cell (the ARRAY record's tokens) and
+    // the cell it stands in, for any cell of the array; false for other
+    // cells.
+    bool ArrayFormulaOf(const TFormulaCell& Cell, std::string& Text, int& AnchorCol, int& AnchorRow) const;
+    // Tokens decoded as a formula of this sheet at (Col, Row): the workbook's
+    // version, name lookup and code page.
+    std::string DecodeTokens(std::span<const uint8_t> Tokens, std::span<const uint8_t> Extra, int Col, int Row) const;
+    // The data table a cell's formula (tTbl) belongs to, or nullptr.
+    const TDataTable* DataTableOf(const TFormulaCell& Cell) const;
+    // True for a cell whose formula is not its own: a cell of an array
+    // formula or of a data table (and a cell that still points to a shared
+    // formula the file did not hold). Such a formula cannot be written into
+    // the cell alone.
+    static bool FormulaElsewhere(const TFormulaCell& Cell);
 
 private:
     TSST2& SST();
-    // The cell's formula as text. Stands in for the formula decoder until it
-    // is wired in here.
+    // The cell's formula as text: an array formula's for every cell of the
+    // array, a data table's for every cell of the table.
     std::string DecodeCellFormula(const TFormulaCell& Cell) const;
+
     std::string ValueText(const TCell& Cell);
 
     TSheets& FCollection;

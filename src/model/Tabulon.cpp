@@ -3,6 +3,8 @@
 #include "Exception.h"
 #include "Locale.h"
 #include "biff/XLSReader.h"
+#include "formula/EncodeFormula.h"
+#include "formula/Names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -43,6 +45,20 @@ TTabulon::TTabulon()
     FFonts->ResetDefaults();
     FFormats = std::make_unique<TCellFormats>(*FFonts);
     FFormats->ResetWithDefault();
+    FEncoder = std::make_unique<TEncodeFormula>();
+    FEncoder->FunctionCallback = [this](const std::string& Name, int& Index) { FindNameIndex(Name, Index); };
+    FEncoder->ExternFunctionCallback = [this](const std::string& Name, int& NameIndex, int& RefIndex) {
+        FindExternFunction(Name, NameIndex, RefIndex);
+    };
+    FEncoder->NameCallback = [this](const std::string& Name, int& Index) { FindNameOrExternIndex(Name, Index); };
+    FEncoder->SheetCallback = [this](const std::string& Text, int& Index) { FindSheetRefIndex(Text, Index); };
+    FEncoder->ExternNameCallback = [this](const std::string& Book, const std::string& Name, int& NameIndex,
+                                          int& RefIndex) { AddExternNameRef(Book, Name, NameIndex, RefIndex); };
+    FNameDefs = std::make_unique<TNameDefs>();
+    FAreaNames = std::make_unique<TAreaNames>(
+        FEncoder.get(), [this](TExcelVersion TokenVersion, uint8_t Kind, int Index, int NameIndex, std::string& Text) {
+            GetTokenNameText(TokenVersion, -1, Kind, Index, NameIndex, Text);
+        });
     FSheets = std::make_unique<TSheets>(this);
     FSheets->Add();
     SetVersion(xvExcel97);
@@ -128,6 +144,7 @@ void TTabulon::PrepareRead()
 
 void TTabulon::Clear()
 {
+    FAreaNames->Clear();
     // Sheet pictures count their uses in the pictures: they go first.
     ClearSheets();
     if (PictureOptions & SetOf(poDeleteTempFiles))
@@ -146,6 +163,7 @@ void TTabulon::ClearSheets()
 {
     Palette = DefaultPalette;
     FSheets->ClearAll();
+    FNameDefs->Clear();
 }
 
 void TTabulon::SetVersion(TExcelVersion Value)
@@ -204,10 +222,4 @@ int TTabulon::FindSheet(const std::string& Name) const
         if (Upper((*FSheets)[I].GetName()) == Wanted)
             return I;
     return -1;
-}
-
-void TTabulon::GetNameText(uint8_t Kind, int Index, int /*NameIndex*/, std::string& Text) const
-{
-    if (Kind == 3 && Index >= 0 && Index < FSheets->Count())
-        Text = (*FSheets)[Index].GetName();
 }

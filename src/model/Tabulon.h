@@ -53,6 +53,10 @@ private:
 
 using TExtraObjects = std::vector<TStorageCopy>;
 
+class TNameDefs;
+class TAreaNames;
+class TEncodeFormula;
+
 using TPalette = std::array<uint32_t, ExcelColorCount>;
 extern const TPalette DefaultPalette;
 
@@ -98,8 +102,38 @@ public:
     // Index of the first sheet whose name equals Name ignoring ASCII case, or -1.
     int FindSheet(const std::string& Name) const;
 
-    // The formula decoder's name lookup: sheet names, 3-D prefixes and names.
+    // The formula decoder's name lookup: sheet names, 3-D prefixes and names
+    // (TFormulaNameLookup), for formulas of the workbook globals (defined
+    // names, and every formula of a BIFF8 workbook).
     void GetNameText(uint8_t Kind, int Index, int NameIndex, std::string& Text) const;
+    // The same for a formula of sheet Sheet: BIFF2 to BIFF5 formulas count
+    // EXTERNSHEET indexes in their sheet's own list.
+    void GetSheetNameText(int Sheet, uint8_t Kind, int Index, int NameIndex, std::string& Text) const;
+    // The same for tokens laid out for TokenVersion, which may differ from
+    // the workbook's (definitions set through the encoder are BIFF8).
+    void GetTokenNameText(TExcelVersion TokenVersion, int Sheet, uint8_t Kind, int Index, int NameIndex,
+                          std::string& Text) const;
+
+    // The encoder's lookups (TNameDefs and AreaNames); each sets -1 for
+    // nothing found. FindSheetRefIndex and AddExternNameRef add REF entries
+    // and SUPBOOKs as needed.
+    void FindNameIndex(const std::string& Name, int& Index) const;
+    void FindNameOrExternIndex(const std::string& Name, int& Index) const;
+    void FindSheetRefIndex(const std::string& Text, int& Index);
+    void AddExternNameRef(const std::string& BookName, const std::string& Name, int& NameIndex, int& SheetIndex);
+    // An add-in function's name among the external names of the add-in
+    // SUPBOOKs: its 1-based name index and a REF index for that SUPBOOK.
+    void FindExternFunction(const std::string& Name, int& NameIndex, int& RefIndex);
+
+    // Defined names, SUPBOOKs, external names and REF entries.
+    TNameDefs& NameDefs() { return *FNameDefs; }
+    const TNameDefs& NameDefs() const { return *FNameDefs; }
+    // The editable defined names: one per NAME record read, plus any added.
+    TAreaNames& AreaNames() { return *FAreaNames; }
+    const TAreaNames& AreaNames() const { return *FAreaNames; }
+    // The encoder of formula-valued properties (names, chart series); it
+    // writes BIFF8 tokens, as their getters read them.
+    TEncodeFormula& Encoder() { return *FEncoder; }
 
     // Applies the values the window's instance is designed with.
     void LoadDesignTimeValues();
@@ -170,4 +204,7 @@ private:
     std::unique_ptr<TXFonts> FFonts;
     std::unique_ptr<TCellFormats> FFormats;
     std::unique_ptr<TSheets> FSheets;
+    std::unique_ptr<TEncodeFormula> FEncoder;
+    std::unique_ptr<TNameDefs> FNameDefs;
+    std::unique_ptr<TAreaNames> FAreaNames;
 };

@@ -157,7 +157,7 @@ TEST(CellRecords, Biff8Formulas)
     PutU16(Shr, static_cast<uint16_t>(Int7.size()));
     Shr = Bytes(Shr, Int7);
     const TBytes Str = {2, 0, 1, 0x16, 0x04, 0x16, 0x04};
-    TBytes Array = {0, 0, 0, 0, 3, 3, 0, 0, 0, 0};
+    TBytes Array = {0, 0, 0, 0, 3, 3, 0, 0, 0, 0, 0, 0};
     PutU16(Array, 3);
     Array = Bytes(Array, Int7);
     const std::string Out = ReadDump(Book8(
@@ -183,8 +183,8 @@ TEST(CellRecords, Biff8Formulas)
                    "0\t0\t6\tFloat\t1\t\n"
                    "0\t2\t2\tStringFormula\tЖЖ\t7\n"
                    "0\t3\t2\tNumberFormula\t7\t7\n"
-                   "0\t3\t3\tArrayFormula\t7\t{D4}\n"
-                   "0\t4\t3\tNumberFormula\t7\t{D4}\n"
+                   "0\t3\t3\tArrayFormula\t7\t7\n"
+                   "0\t4\t3\tNumberFormula\t7\t7\n"
                    "0\t5\t5\tNumberFormula\t7\t{A1}\n"
                    "0\t6\t0\tStringFormula\tt\t7\n");
 }

@@ -66,9 +66,10 @@ TEST(CellValueEmitter, OneLinePerCellInRowOrder)
                                    "  XLS.Sheets[0].WriteString(3,2,0,'a' + #13 + #10 + 'b' + #10);",
                                    "  XLS.Sheets[0].WriteString(4,2,0,'Жα');",
                                    "  XLS.Sheets[0].WriteString(5,2,9,'[FORMULA ERROR]');",
+                                   "  XLS.Sheets[0].WriteNumber(3,3,0,1);",
                                }));
     const auto Plain = Emit(XLS, false);
-    ASSERT_EQ(Plain.size(), 12u);
+    ASSERT_EQ(Plain.size(), 13u);
     EXPECT_EQ(Plain[1], "  XLS.Sheets[0].WriteNumber(2,0,0,1234.5678);");
     EXPECT_EQ(Plain[11], "  XLS.Sheets[0].WriteString(5,2,0,'[FORMULA ERROR]');");
 }

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Operators, DecodeTokens, ::testing::Values(
     TCase{"ne", B8, Cat({Int(1), Int(2), Bytes({0x0E})}), "1<>2"},
     TCase{"union", B8, Cat({Ref8(0, 0xC000), Ref8(0, 0xC001), Bytes({0x10})}), "A1,B1"},
     TCase{"range", B8, Cat({Ref8(0, 0xC000), Ref8(1, 0xC001), Bytes({0x11})}), "A1:B2"},
-    TCase{"unary plus leaves the operand", B8, Cat({Int(5), Bytes({0x12})}), "5"},
+    TCase{"unary plus is shown", B8, Cat({Int(5), Bytes({0x12})}), "+5"},
     TCase{"unary minus", B8, Cat({Int(5), Bytes({0x13})}), "-5"},
     TCase{"percent", B8, Cat({Int(50), Bytes({0x14})}), "50%"},
     TCase{"lone unary minus", B8, Bytes({0x13}), "<Val missing>"},
@@ -114,21 +114,29 @@ INSTANTIATE_TEST_SUITE_P(Constants, DecodeTokens, ::testing::Values(
     TCase{"string surrogate pair", B8, Bytes({0x17, 2, 0x01, 0x3D, 0xD8, 0x00, 0xDE}), "\"\xF0\x9F\x98\x80\""},
     TCase{"string lone surrogate", B8, Bytes({0x17, 1, 0x01, 0x3D, 0xD8}), "\"\xEF\xBF\xBD\""},
     TCase{"empty string", B8, Bytes({0x17, 0, 0x00}), "\"\""},
-    TCase{"quotes inside are kept single", B8, Bytes({0x17, 3, 0x00, 'a', '"', 'b'}), "\"a\"b\""},
+    TCase{"quotes inside are doubled", B8, Bytes({0x17, 3, 0x00, 'a', '"', 'b'}), "\"a\"\"b\""},
+    TCase{"BIFF5 quotes inside are doubled", B5, Bytes({0x17, 2, '"', '"'}), "\"\"\"\"\"\""},
     TCase{"BIFF5 string has no flags byte", B5, Bytes({0x17, 2, 'h', 'i'}), "\"hi\""},
     TCase{"BIFF5 string in Windows-1252", B5, Bytes({0x17, 2, 0x80, 0xE9}), "\"\xE2\x82\xAC\xC3\xA9\""},
     TCase{"BIFF2 string starting with a zero byte", xvExcel21, Bytes({0x17, 2, 0x00, 'x'}), std::string("\"\0x\"", 4)}));
 
 INSTANTIATE_TEST_SUITE_P(Control, DecodeTokens, ::testing::Values(
     TCase{"no tokens", B8, {}, "[ERROR]"},
-    TCase{"nothing pushed", B8, Bytes({0x12}), "[ERROR]"},
+    TCase{"nothing pushed", B8, Bytes({0x19, 0x40, 0, 0}), "[ERROR]"},
     TCase{"end token stops early", B8, Cat({Int(1), Bytes({0x00}), Int(2)}), "1"},
     TCase{"entries below the top are dropped", B8, Cat({Int(1), Int(2)}), "2"},
-    TCase{"intersection is not decoded", B8, Bytes({0x0F}), "Unknown ptg[0F]"},
-    TCase{"tokens after an unknown one are ignored", B8, Cat({Int(1), Bytes({0x0F}), Int(2)}), "Unknown ptg[0F]"},
+    TCase{"intersection", B8, Cat({Ref8(0, 0xC000), Ref8(0, 0xC001), Bytes({0x0F})}), "A1 B1"},
+    TCase{"tokens after an unknown one are ignored", B8, Cat({Int(1), Bytes({0x18, 0x01}), Int(2)}),
+          "Unknown ptg[18]"},
     TCase{"0x18", B8, Bytes({0x18, 0x01}), "Unknown ptg[18]"},
-    TCase{"tMemArea", B8, Cat({Bytes({0x26}), Zeros(6)}), "Unknown ptg[26]"},
-    TCase{"tMemErr value class", B8, Cat({Bytes({0x47}), Zeros(6)}), "Unknown ptg[47]"},
+    // The memory tokens announce the sub-expression that follows them.
+    TCase{"area list after tMemArea", B8,
+          Cat({Bytes({0x26}), Zeros(4), Bytes({11, 0}), Ref8(0, 0xC000), Ref8(0, 0xC001), Bytes({0x10, 0x15})}),
+          "(A1,B1)"},
+    TCase{"tMemErr value class", B8, Cat({Bytes({0x47}), Zeros(4), Bytes({3, 0}), Int(7)}), "7"},
+    TCase{"tMemNoMem", B8, Cat({Bytes({0x28}), Zeros(4), Bytes({3, 0}), Int(7)}), "7"},
+    TCase{"tMemAreaN and tMemNoMemN", B8, Cat({Bytes({0x2E, 3, 0, 0x2F, 3, 0}), Int(7)}), "7"},
+    TCase{"BIFF5 tMemArea", B5, Cat({Bytes({0x26}), Zeros(4), Bytes({3, 0}), Int(7)}), "7"},
     TCase{"0x38 array class", B8, Bytes({0x78, 0, 0}), "Unknown ptg[78]"},
     TCase{"0x3E", B8, Bytes({0x3E}), "Unknown ptg[3E]"},
     TCase{"above 0x7D", B8, Bytes({0x80}), "Unknown ptg[80]"},
@@ -229,22 +237,24 @@ INSTANTIATE_TEST_SUITE_P(NamesAndSheets, DecodeTokens, ::testing::Values(
     TCase{"3-D area error", B8, Cat({Bytes({0x3D, 1, 0}), Zeros(8)}), "Sheet2!#REF!"},
     TCase{"BIFF5 name", B5, Cat({Bytes({0x23, 3, 0}), Zeros(12)}), "Name3"},
     TCase{"BIFF5 external name", B5, Cat({Bytes({0x39, 2, 0}), Zeros(8), Bytes({5, 0}), Zeros(12)}), "Ext2_5"},
-    TCase{"BIFF4 name", xvExcel40, Cat({Bytes({0x23}), Zeros(10)}), "[NAME]"},
-    TCase{"BIFF4 name inside a sheet reference", xvExcel40, Cat({Bytes({0x1A}), Zeros(10), Bytes({0x23}), Zeros(10)}),
-          "[EXTERNNAME]"},
+    TCase{"BIFF4 name", xvExcel40, Cat({Bytes({0x23, 2, 0}), Zeros(8)}), "Name2"},
+    TCase{"BIFF4 name inside a sheet reference", xvExcel40,
+          Cat({Bytes({0x1A}), Zeros(4), Bytes({3, 0}), Zeros(4), Bytes({0x23, 5, 0}), Zeros(8)}), "Ext3_5"},
     TCase{"BIFF4 name after the sheet reference", xvExcel40,
-          Cat({Bytes({0x1A}), Zeros(10), Bytes({0x1B}), Zeros(4), Bytes({0x23}), Zeros(10)}), "[NAME]"},
+          Cat({Bytes({0x1A}), Zeros(4), Bytes({3, 0}), Zeros(4), Bytes({0x1B}), Zeros(4), Bytes({0x23, 5, 0}),
+               Zeros(8)}),
+          "Name5"},
     TCase{"BIFF5 3-D sheet range", B5, Cat({Bytes({0x3A, 0xFF, 0xFF}), Zeros(8), Bytes({0, 0, 2, 0, 0x00, 0xC0, 0})}),
           "Sheet1:Sheet3!A1"},
     TCase{"BIFF5 3-D one sheet", B5, Cat({Bytes({0x3A, 0xFF, 0xFF}), Zeros(8), Bytes({1, 0, 1, 0, 0x00, 0xC0, 0})}),
           "Sheet2!A1"},
     TCase{"BIFF5 3-D deleted sheet", B5,
-          Cat({Bytes({0x3A, 0xFF, 0xFF}), Zeros(8), Bytes({0xFF, 0xFF, 0, 0, 0x00, 0xC0, 0})}), "[DELETED]!A1"},
+          Cat({Bytes({0x3A, 0xFF, 0xFF}), Zeros(8), Bytes({0xFF, 0xFF, 0, 0, 0x00, 0xC0, 0})}), "#REF!A1"},
+    // Another workbook: its EXTERNSHEET entry gives the whole prefix.
     TCase{"BIFF5 3-D into another workbook", B5,
-          Cat({Bytes({0x3A, 0x02, 0x00}), Zeros(8), Bytes({0, 0, 0, 0, 0x00, 0xC0, 0})}), "Sheet3!Sheet1!A1"},
+          Cat({Bytes({0x3A, 0x02, 0x00}), Zeros(8), Bytes({0, 0, 0, 0, 0x00, 0xC0, 0})}), "Sheet3!A1"},
     TCase{"BIFF5 3-D area into another workbook", B5,
-          Cat({Bytes({0x3B, 0x02, 0x00}), Zeros(8), Bytes({0, 0, 0, 0, 0, 0xC0, 1, 0xC0, 0, 1})}),
-          "[EXTERN ???]:Sheet1!A1:B2"},
+          Cat({Bytes({0x3B, 0x02, 0x00}), Zeros(8), Bytes({0, 0, 0, 0, 0, 0xC0, 1, 0xC0, 0, 1})}), "Sheet3!A1:B2"},
     TCase{"BIFF5 3-D area", B5, Cat({Bytes({0x3B, 0xFF, 0xFF}), Zeros(8), Bytes({0, 0, 2, 0, 0, 0, 1, 0, 0, 1})}),
           "Sheet1:Sheet3!$A$1:$B$2"},
     TCase{"BIFF5 3-D ref error", B5, Cat({Bytes({0x3C, 0xFF, 0xFF}), Zeros(8), Bytes({0, 0, 2, 0}), Zeros(3)}),
@@ -258,7 +268,7 @@ TEST(DecodeFormula, WithoutLookupNamesAndSheetsAreNameErrors)
     EXPECT_EQ(Decode(xvExcel97, Bytes({0x39, 1, 0, 3, 0, 0, 0})), "#NAME?");
     EXPECT_EQ(Decode(xvExcel97, Bytes({0x3A, 1, 0, 2, 0, 1, 0xC0})), "#NAME?B3");
     EXPECT_EQ(Decode(xvExcel50, Cat({Bytes({0x3A, 0xFF, 0xFF}), Zeros(8), Bytes({0, 0, 2, 0, 0x00, 0xC0, 0})})),
-              "#NAME?:#NAME?!A1");
+              "'#NAME?:#NAME?'!A1");
 }
 
 TEST(DecodeFormula, LookupReceivesKindAndIndexes)
@@ -273,7 +283,7 @@ TEST(DecodeFormula, LookupReceivesKindAndIndexes)
     Decode(xvExcel50, Cat({Bytes({0x3A, 0x04, 0x00}), Zeros(8), Bytes({1, 0, 3, 0, 0x00, 0xC0, 0})}), Lookup);
     const std::vector<std::tuple<int, int, int>> Expected = {
         {lkName, -1, 7}, {lkExternSheet, 1, 3}, {lkExternSheet, 0x105, -1},
-        {lkExternSheet, 4, -1}, {lkSheetName, 1, -1}, {lkSheetName, 3, -1}};
+        {lkExternSheet, 4, -1}};
     EXPECT_EQ(Calls, Expected);
 }
 
@@ -365,11 +375,20 @@ TEST(DecodeFormula, ConstantArrays)
 
     const TBytes TwoByTwo = Cat({Bytes({1, 1, 0, 0x01}), Dbl(1), Bytes({0x01}), Dbl(2), Bytes({0x01}), Dbl(3),
                                  Bytes({0x01}), Dbl(4.5)});
-    EXPECT_EQ(Decode(xvExcel97, Array, {}, TwoByTwo), "{1,2,3,4.5}");
+    EXPECT_EQ(Decode(xvExcel97, Array, {}, TwoByTwo), "{1,2;3,4.5}");
+    // Booleans, errors and empty values: a type byte and 8 bytes each.
+    const TBytes Others = Cat({Bytes({2, 0, 0, 0x04, 1}), Zeros(7), Bytes({0x10, 0x2A}), Zeros(7), Bytes({0x00}),
+                               Zeros(8)});
+    EXPECT_EQ(Decode(xvExcel97, Array, {}, Others), "{TRUE,#N/A,}");
+    // Quotes inside a text are doubled.
+    EXPECT_EQ(Decode(xvExcel97, Array, {}, Bytes({0, 0, 0, 0x02, 1, 0, 0, '"'})), "{\"\"\"\"}");
 
     const TBytes Wide = Bytes({0, 0, 0, 0x02, 2, 0, 1, 'h', 0, 0xE9, 0});
     EXPECT_EQ(Decode(xvExcel97, Array, {}, Wide), "{\"h\xC3\xA9\"}");
-    EXPECT_EQ(Decode(xvExcel50, Array, {}, Bytes({0, 0, 0, 0x02, 1, 0, 0, 0x80})), "{\"\xE2\x82\xAC\"}");
+    // Before BIFF8 the block holds the counts themselves.
+    EXPECT_EQ(Decode(xvExcel50, Array, {}, Bytes({1, 1, 0, 0x02, 1, 0, 0, 0x80})), "{\"\xE2\x82\xAC\"}");
+    EXPECT_EQ(Decode(xvExcel50, Array, {}, Cat({Bytes({3, 1, 0, 1}), Dbl(1), Bytes({1}), Dbl(2), Bytes({1}), Dbl(3)})),
+              "{1,2,3}");
 
     // Blocks are taken in token order.
     const TBytes Two = Cat({Bytes({0, 0, 0, 0x01}), Dbl(1), Bytes({0, 0, 0, 0x01}), Dbl(2)});
@@ -392,11 +411,16 @@ TEST(DecodeFormula, ConstantArrayFailures)
     EXPECT_EQ(Decode(xvExcel97, Array, {}, Cat({Bytes({0xFF, 0xFF, 0xFF, 0x01}), Dbl(1)})), "Missing array data ptg[20]");
 
     // A value that cannot be sized ends its block; a later array has no data.
-    EXPECT_EQ(Decode(xvExcel97, Array, {}, Bytes({0, 2, 0, 0x04, 0x01})), "{Bad element ID#4 in array}");
-    EXPECT_EQ(Decode(xvExcel97, Array, {}, Cat({Bytes({0xFF, 0xFF, 0xFF, 0x01}), Dbl(1), Bytes({0x10, 0x2A})})),
-              "{1,Bad element ID#16 in array}");
-    EXPECT_EQ(Decode(xvExcel97, Cat({Array, Array}), {}, Cat({Bytes({0, 0, 0, 0x00}), Bytes({0, 0, 0, 0x01}), Dbl(1)})),
+    EXPECT_EQ(Decode(xvExcel97, Array, {}, Bytes({0, 2, 0, 0x03, 0x01})), "{Bad element ID#3 in array}");
+    EXPECT_EQ(Decode(xvExcel97, Array, {}, Cat({Bytes({0xFF, 0xFF, 0xFF, 0x01}), Dbl(1), Bytes({0x05, 0x2A})})),
+              "{1,Bad element ID#5 in array}");
+    EXPECT_EQ(Decode(xvExcel97, Cat({Array, Array}), {}, Cat({Bytes({0, 0, 0, 0x03}), Bytes({0, 0, 0, 0x01}), Dbl(1)})),
               "Missing array data ptg[20]");
+    // A tMemArea's area list comes before a later array's block.
+    const TBytes MemArea = Cat({Bytes({0x26}), Zeros(4), Bytes({3, 0}), Int(1)});
+    EXPECT_EQ(Decode(xvExcel97, Cat({MemArea, Array, Bytes({0x10})}), {},
+                     Cat({Bytes({1, 0}), Zeros(8), Bytes({0, 0, 0, 0x01}), Dbl(2)})),
+              "1,{2}");
 }
 
 TEST(DecodeFormula, ArgumentsFollowTheLocaleListSeparator)

@@ -15,6 +15,7 @@
 
 #include "model/ExcelMask.h"
 #include "model/Tabulon.h"
+#include "model/XLSUtils.h"
 
 #include <charconv>
 #include <cmath>
@@ -118,8 +119,21 @@ std::string Join(const std::vector<std::string>& F)
     return Line;
 }
 
+// True for a cell whose formula stands elsewhere (an array formula, a data
+// table): the unit writes its number, not its formula.
+bool WrittenAsValue(const TTabulon& XLS, const TKey& Key)
+{
+    const auto& [S, Row, Col] = Key;
+    if (S < 0 || S >= XLS.Sheets().Count())
+        return false;
+    TSheet& Sheet = const_cast<TSheet&>(XLS.Sheets()[static_cast<int>(S)]);
+    const TCell* Cell = Sheet.Cells.Find(CellKey(static_cast<int>(Col), static_cast<int>(Row)));
+    return Cell && Cell->IsFormula() && TSheet::FormulaElsewhere(*static_cast<const TFormulaCell*>(Cell));
+}
+
 // The cells the unit should rebuild, from the cell listing.
-std::vector<TCellLine> ExpectedCells(const std::vector<std::string>& Dump, std::vector<std::string>& Problems)
+std::vector<TCellLine> ExpectedCells(const TTabulon& XLS, const std::vector<std::string>& Dump,
+                                     std::vector<std::string>& Problems)
 {
     std::vector<TCellLine> Cells;
     for (const std::string& Line : Dump) {
@@ -129,6 +143,16 @@ std::vector<TCellLine> ExpectedCells(const std::vector<std::string>& Dump, std::
             continue;
         }
         const std::string& Kind = F[3];
+        if ((Kind == "NumberFormula" || Kind == "ArrayFormula") && WrittenAsValue(XLS, KeyOf(F))) {
+            const auto Number = NumberFromText(F[4]);
+            if (!Number)
+                continue; // an array formula whose result is no number
+            F[3] = "Float";
+            F[4] = *Number;
+            F[5] = "";
+            Cells.push_back({KeyOf(F), Join(F)});
+            continue;
+        }
         if (Kind == "Error" || Kind == "StringFormula" || Kind == "BooleanFormula" || Kind == "ArrayFormula")
             continue;
         if (Kind == "ErrorFormula") {
@@ -411,7 +435,7 @@ int main(int argc, char** argv)
         }
 
         if (!CellDump.empty()) {
-            const std::vector<TCellLine> Want = ExpectedCells(ReadLines(CellDump), Problems);
+            const std::vector<TCellLine> Want = ExpectedCells(XLS, ReadLines(CellDump), Problems);
             const std::vector<TCellLine> Got = ReplayedCells(Replay, Problems);
             CellCount = Want.size();
             CompareCells(Want, Got, Problems);

@@ -1,0 +1,194 @@
+#!/usr/bin/python3
+"""Compares the formula texts of `tabulon --dump-cells` and the defined names
+of `tabulon --dump-model` with Apache POI's HSSF over BIFF8 workbooks.
+
+Usage: compare_poi_formulas.py TABULON FILE...
+
+POI runs as a black box (PoiFormulas.java beside this script, compiled into a
+temporary folder against Debian's libapache-poi-java; run
+/work/shared/bench/setup.sh first). Texts are compared after removing what
+is only style: blanks outside text constants, apostrophes around sheet names
+(quoted or not, a reference means the same), and letter case outside text
+constants. Prints per file the number of formulas and names that disagree
+with the first few, then the totals and the disagreements grouped by a rough
+kind.
+"""
+import collections
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CLASSPATH = subprocess.run(["bash", "/work/shared/bench/peers/poi_classpath.sh"], capture_output=True,
+                           text=True).stdout.strip()
+
+
+def unescape(s):
+    out, i = [], 0
+    while i < len(s):
+        if s[i] == "\\" and i + 1 < len(s):
+            out.append({"t": "\t", "n": "\n", "r": "\r", "\\": "\\"}.get(s[i + 1], s[i + 1]))
+            i += 2
+        else:
+            out.append(s[i])
+            i += 1
+    return "".join(out)
+
+
+NUMBER = re.compile(r"(?<![A-Za-z0-9_$.])(\d+\.?\d*(?:[Ee][+-]?\d+)?)(?![A-Za-z0-9_(:!])")
+
+
+def normalise(text):
+    """Blanks and apostrophes outside double-quoted constants go, the rest is
+    upper-cased; inside constants nothing changes. Numbers compare by value
+    (1E-7 and 0.0000001 are one number); an external workbook's path is
+    compared without its brackets and with one kind of slash (POI writes
+    '[C:/dir/book.xls]Sheet', spreadsheets 'C:\\dir\\[book.xls]Sheet')."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == '"':
+            j = i + 1
+            while j < n:
+                if text[j] == '"':
+                    if j + 1 < n and text[j + 1] == '"':
+                        j += 2
+                        continue
+                    break
+                j += 1
+            out.append(text[i:j + 1])
+            i = j + 1
+            continue
+        if c in " '[]":
+            i += 1
+            continue
+        out.append("\\" if c == "/" and "[" in text else c.upper())
+        i += 1
+    joined = "".join(out).replace("#REF!#REF!", "#REF!")
+    if "[" in text:
+        joined = re.sub(r"[\\/:]", "", joined)
+    # Whole columns and rows: POI writes them as areas or without "$".
+    joined = re.sub(r"\$?([A-Z]+)\$?1:\$?([A-Z]+)\$?65536(?![0-9])", r"\1:\2", joined)
+    joined = re.sub(r"\$?A\$?([0-9]+):\$?IV\$?([0-9]+)", r"\1:\2", joined)
+    joined = re.sub(r"(?<![A-Z0-9$])\$?([A-Z]+):\$?([A-Z]+)(?![0-9$])", r"\1:\2", joined)
+    joined = re.sub(r"(?<![A-Z0-9$])\$?([0-9]+):\$?([0-9]+)(?![0-9])", r"\1:\2", joined)
+    return NUMBER.sub(lambda m: repr(float(m.group(1))), joined)
+
+
+def poi(files, workdir):
+    subprocess.run(["javac", "-d", workdir, "-cp", CLASSPATH, os.path.join(HERE, "PoiFormulas.java")], check=True)
+    res = subprocess.run(["java", "-cp", workdir + ":" + CLASSPATH, "PoiFormulas"] + files, capture_output=True,
+                         text=True)
+    books, cur = {}, None
+    for line in res.stdout.split("\n"):
+        f = line.split("\t")
+        if f[0] == "file":
+            cur = books.setdefault(f[1], {"cells": {}, "names": [], "error": None, "sheets": {}})
+        elif f[0] == "sheet":
+            cur["sheets"][int(f[1])] = unescape(f[2])
+        elif f[0] == "cell":
+            # Sheets are matched by name: the two readers number them apart
+            # when a workbook has chart or macro sheets.
+            cur["cells"][(cur["sheets"][int(f[1])], int(f[2]), int(f[3]))] = unescape(f[4])
+        elif f[0] == "name":
+            cur["names"].append((unescape(f[2]), int(f[3]), unescape(f[4])))
+        elif f[0] == "error":
+            cur["error"] = f[1]
+    return books
+
+
+def ours(tabulon, path):
+    res = subprocess.run([tabulon, "--dump-cells", path], capture_output=True)
+    if res.returncode != 0:
+        return None, None
+    dump = res.stdout.decode("utf-8")
+    res = subprocess.run([tabulon, "--dump-model", path], capture_output=True)
+    model = json.loads(res.stdout)
+    sheets = [s["Name"] for s in model["Sheets"]]
+    cells = {}
+    for line in dump.split("\n"):
+        f = line.split("\t")
+        if len(f) == 6 and f[3].endswith("Formula"):
+            cells[(sheets[int(f[0])], int(f[1]), int(f[2]))] = unescape(f[5])
+    names = [(n["AreaName"], n["TabIndex"], n["NameDef"]) for n in model["AreaNames"]]
+    return cells, names
+
+
+def kind(a, b):
+    if a.startswith("!"):
+        return "POI cannot decode"
+    if "TABLE(" in b:
+        return "data table"
+    if "[" in b or "[" in a:
+        return "external workbook"
+    if "#REF!" in a or "#REF!" in b:
+        return "#REF! form"
+    if re.search(r"\{", b):
+        return "array constant"
+    return "other"
+
+
+def main():
+    tabulon, files = sys.argv[1], sys.argv[2:]
+    with tempfile.TemporaryDirectory() as work:
+        books = poi(files, work)
+    totals = collections.Counter()
+    kinds = collections.Counter()
+    examples = collections.defaultdict(list)
+    for path in files:
+        book = books.get(path)
+        if not book or book["error"]:
+            totals["files POI cannot read"] += 1
+            continue
+        cells, names = ours(tabulon, path)
+        if cells is None:
+            totals["files tabulon refuses"] += 1
+            continue
+        totals["files"] += 1
+        bad = []
+        for key, text in book["cells"].items():
+            totals["formulas"] += 1
+            mine = cells.get(key)
+            if mine is None:
+                bad.append(("missing", key, text, ""))
+                kinds["cell missing in tabulon"] += 1
+            elif normalise(mine) != normalise(text):
+                k = kind(text, mine)
+                bad.append((k, key, text, mine))
+                kinds[k] += 1
+                if len(examples[k]) < 8:
+                    examples[k].append((os.path.basename(path), key, text, mine))
+        # Names come in record order from both readers.
+        for i, (n, tab, d) in enumerate(names):
+            totals["names"] += 1
+            want = book["names"][i][2] if i < len(book["names"]) and book["names"][i][0] == n else None
+            if want is None:
+                kinds["name unknown to POI"] += 1
+                bad.append(("name", n, "", d))
+                continue
+            if normalise(want) != normalise(d):
+                k = "name: " + kind(want, d)
+                kinds[k] += 1
+                bad.append((k, n, want, d))
+                if len(examples[k]) < 8:
+                    examples[k].append((os.path.basename(path), n, want, d))
+        totals["disagreements"] += len(bad)
+        status = "OK" if not bad else "%d differ" % len(bad)
+        print("%-60s %s" % (os.path.basename(path), status))
+        for b in bad[:3]:
+            print("    %s %s\n      POI:     %s\n      tabulon: %s" % b)
+    print()
+    for k, v in sorted(totals.items()):
+        print("%s: %d" % (k, v))
+    print("disagreements by kind:")
+    for k, v in kinds.most_common():
+        print("  %s: %d" % (k, v))
+        for e in examples[k]:
+            print("      %s %s\n        POI:     %s\n        tabulon: %s" % e)
+
+
+if __name__ == "__main__":
+    main()
