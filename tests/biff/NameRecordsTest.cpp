@@ -219,12 +219,14 @@ TEST(NameRecords, ArrayFormulasAndDataTablesInTheUnit)
     for (const std::string& Line : Sink.Lines)
         if (Line.find("XLS.Sheets[0].Write") != std::string::npos || Line.find("  //") == 0)
             Cells += Line + "\n";
+    // The workbook has no XF records: format 15 does not exist, so the
+    // unit names format 0.
     EXPECT_EQ(Cells, "  // A1:A2: {=MDETERM(C1:C2)}, an array formula; its cells are written as their values\n"
-                     "  XLS.Sheets[0].WriteNumber(0,0,15,4.5);\n"
-                     "  XLS.Sheets[0].WriteNumber(0,1,15,5.5);\n"
+                     "  XLS.Sheets[0].WriteNumber(0,0,0,4.5);\n"
+                     "  XLS.Sheets[0].WriteNumber(0,1,0,5.5);\n"
                      "  // B6:B7: {=TABLE(,A5)}, a data table; its cells are written as their values\n"
-                     "  XLS.Sheets[0].WriteNumber(1,5,15,7);\n"
-                     "  XLS.Sheets[0].WriteNumber(1,6,15,8);\n");
+                     "  XLS.Sheets[0].WriteNumber(1,5,0,7);\n"
+                     "  XLS.Sheets[0].WriteNumber(1,6,0,8);\n");
 }
 
 } // namespace
