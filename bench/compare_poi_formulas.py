@@ -68,13 +68,13 @@ def normalise(text):
         out.append("\\" if c == "/" and "[" in text else c.upper())
         i += 1
     joined = "".join(out).replace("#REF!#REF!", "#REF!")
-    if "[" in text:
-        joined = re.sub(r"[\\/:]", "", joined)
     # Whole columns and rows: POI writes them as areas or without "$".
     joined = re.sub(r"\$?([A-Z]+)\$?1:\$?([A-Z]+)\$?65536(?![0-9])", r"\1:\2", joined)
     joined = re.sub(r"\$?A\$?([0-9]+):\$?IV\$?([0-9]+)", r"\1:\2", joined)
     joined = re.sub(r"(?<![A-Z0-9$])\$?([A-Z]+):\$?([A-Z]+)(?![0-9$])", r"\1:\2", joined)
     joined = re.sub(r"(?<![A-Z0-9$])\$?([0-9]+):\$?([0-9]+)(?![0-9])", r"\1:\2", joined)
+    if "[" in text:
+        joined = re.sub(r"[\\/:]", "", joined)
     return NUMBER.sub(lambda m: repr(float(m.group(1))), joined)
 
 
@@ -117,9 +117,21 @@ def ours(tabulon, path):
     return cells, names
 
 
+URL_LENGTH = re.compile(r"[^A-Za-z0-9\\/ ]((?:https?|ftp)://)")
+
+
 def kind(a, b):
+    """A rough kind of a disagreement between POI's text a and ours b."""
     if a.startswith("!"):
+        if "TABLE(" in b:
+            return "POI cannot decode: data table"
+        if "out of bounds for length 368" in a or "bad function index" in a or "built-in function index" in a:
+            return "POI cannot decode: macro sheet command or function"
         return "POI cannot decode"
+    if URL_LENGTH.search(a) and normalise(URL_LENGTH.sub(r"\1", a)) == normalise(b):
+        return "POI keeps the length character of a URL"
+    if "!" in b and normalise(b).endswith("!" + normalise(a)):
+        return "POI leaves out the workbook of an external name or function"
     if "TABLE(" in b:
         return "data table"
     if "[" in b or "[" in a:
@@ -155,26 +167,41 @@ def main():
             if mine is None:
                 bad.append(("missing", key, text, ""))
                 kinds["cell missing in tabulon"] += 1
-            elif normalise(mine) != normalise(text):
+            elif normalise(mine) == normalise(text):
+                totals["formulas that agree"] += 1
+            else:
                 k = kind(text, mine)
                 bad.append((k, key, text, mine))
                 kinds[k] += 1
                 if len(examples[k]) < 8:
                     examples[k].append((os.path.basename(path), key, text, mine))
-        # Names come in record order from both readers.
+        # Names come in record order from both readers. The sheet of a
+        # name: POI's 0-based index (-1 workbook-wide), ours the record's
+        # 1-based index (0 workbook-wide).
         for i, (n, tab, d) in enumerate(names):
             totals["names"] += 1
-            want = book["names"][i][2] if i < len(book["names"]) and book["names"][i][0] == n else None
-            if want is None:
-                kinds["name unknown to POI"] += 1
-                bad.append(("name", n, "", d))
-                continue
-            if normalise(want) != normalise(d):
-                k = "name: " + kind(want, d)
+            theirs = book["names"][i] if i < len(book["names"]) else None
+            if theirs is None or theirs[0] != n:
+                k = "name: POI names it otherwise"
                 kinds[k] += 1
-                bad.append((k, n, want, d))
+                bad.append((k, n, theirs[0] if theirs else "", d))
                 if len(examples[k]) < 8:
-                    examples[k].append((os.path.basename(path), n, want, d))
+                    examples[k].append((os.path.basename(path), n, theirs[0] if theirs else "", n))
+                continue
+            if theirs[1] + 1 != tab:
+                k = "name: sheet"
+                kinds[k] += 1
+                bad.append((k, n, str(theirs[1] + 1), str(tab)))
+                if len(examples[k]) < 8:
+                    examples[k].append((os.path.basename(path), n, str(theirs[1] + 1), str(tab)))
+            if normalise(theirs[2]) != normalise(d):
+                k = "name: " + kind(theirs[2], d)
+                kinds[k] += 1
+                bad.append((k, n, theirs[2], d))
+                if len(examples[k]) < 8:
+                    examples[k].append((os.path.basename(path), n, theirs[2], d))
+            else:
+                totals["names that agree"] += 1
         totals["disagreements"] += len(bad)
         status = "OK" if not bad else "%d differ" % len(bad)
         print("%-60s %s" % (os.path.basename(path), status))

@@ -43,7 +43,8 @@ for step in "${STEPS[@]}"; do
         --errors-for-leak-kinds=definite,indirect --track-origins=yes)
       "${memcheck[@]}" build/tests/fuzz/fuzz_unit "$CORPUS" tests/fuzz/corpus/fuzz_unit tests/fuzz/corpus/fuzz_reader \
         tests/fuzz/corpus/fuzz_biff_stream tests/fuzz/corpus/fuzz_compound_file
-      for t in fuzz_compound_file fuzz_sst fuzz_formula_decode fuzz_shared_formula fuzz_text; do
+      for t in fuzz_compound_file fuzz_sst fuzz_formula_decode fuzz_shared_formula fuzz_text fuzz_mask \
+        fuzz_escher fuzz_dv fuzz_filepass fuzz_formula_encode; do
         "${memcheck[@]}" "build/tests/fuzz/$t" "tests/fuzz/corpus/$t"
       done
       ;;

@@ -379,8 +379,13 @@ private:
             Index = Op.U8();
             Name = ExcelFunctions[Index].Name;
         }
+        // A command of a macro sheet (bit 15) has no name in the function
+        // table, and its first operand is an argument like the others; only
+        // number 255 (a user-defined command) carries its name as the first
+        // operand.
+        const bool Command = Version >= xvExcel50 && (Index & 0x8000) && (Index & 0x7FFF) != 255;
         std::string Text;
-        if (Name[0] >= '0' && Name[0] <= '9' && N == 0) {
+        if (Command || (Name[0] >= '0' && Name[0] <= '9' && N == 0)) {
             // A command or unlisted function without arguments has no
             // operand to name it (macro sheets store such calls).
             Text = StrFmt("?<%d>?", Index);

@@ -6,7 +6,11 @@
 // Rows marked "the operand count files store" hold the count spreadsheet
 // software writes for the function's fixed-argument token (NA() has none,
 // MID and ROUNDUP always carry three and two operands); a smaller MinArgs
-// there would drop operands when such a token is decoded.
+// there would drop operands when such a token is decoded. Rows marked "the
+// largest argument count files write" take more arguments than their
+// smallest count (BETAINV three to five, LEFTB one or two): the encoder must
+// accept them, and their smallest count stays, which is what a fixed-argument
+// token of theirs carries.
 const std::array<TExcelFunctions, ExcelFunctionCount> ExcelFunctions = {{
     {1, 99, "COUNT"}, // 0
     {2, 3, "IF"}, // 1
@@ -92,7 +96,7 @@ const std::array<TExcelFunctions, ExcelFunctionCount> ExcelFunctions = {{
     {1, 1, "ARGUMENT"}, // 81
     {2, 3, "SEARCH"}, // 82
     {1, 1, "TRANSPOSE"}, // 83
-    {1, 1, "ERROR"}, // 84
+    {1, 2, "ERROR"}, // 84: the largest argument count files write
     {1, 1, "STEP"}, // 85
     {1, 1, "TYPE"}, // 86
     {1, 1, "ECHO"}, // 87
@@ -213,11 +217,11 @@ const std::array<TExcelFunctions, ExcelFunctionCount> ExcelFunctions = {{
     {1, 1, "202"}, // 202
     {1, 1, "203"}, // 203
     {1, 1, "USDOLLAR"}, // 204
-    {1, 1, "FINDB"}, // 205
-    {1, 1, "SEARCHB"}, // 206
+    {1, 3, "FINDB"}, // 205: the largest argument count files write
+    {1, 3, "SEARCHB"}, // 206: the largest argument count files write
     {4, 4, "REPLACEB"}, // 207: the operand count files store for its fixed-argument token
-    {1, 1, "LEFTB"}, // 208
-    {1, 1, "RIGHTB"}, // 209
+    {1, 2, "LEFTB"}, // 208: the largest argument count files write
+    {1, 2, "RIGHTB"}, // 209: the largest argument count files write
     {3, 3, "MIDB"}, // 210: the operand count files store for its fixed-argument token
     {1, 1, "LENB"}, // 211
     {2, 2, "ROUNDUP"}, // 212: the operand count files store for its fixed-argument token
@@ -236,7 +240,7 @@ const std::array<TExcelFunctions, ExcelFunctionCount> ExcelFunctions = {{
     {1, 1, "END.IF"}, // 225
     {1, 1, "FOR.CELL"}, // 226
     {1, 99, "MEDIAN"}, // 227
-    {2, 99, "SUMPRODUCT"}, // 228
+    {1, 99, "SUMPRODUCT"}, // 228: one array alone is summed
     {1, 1, "SINH"}, // 229
     {1, 1, "COSH"}, // 230
     {1, 1, "TANH"}, // 231
@@ -280,7 +284,7 @@ const std::array<TExcelFunctions, ExcelFunctionCount> ExcelFunctions = {{
     {1, 99, "AVEDEV"}, // 269
     {3, 5, "BETADIST"}, // 270
     {1, 1, "GAMMALN"}, // 271
-    {1, 1, "BETAINV"}, // 272
+    {1, 5, "BETAINV"}, // 272: the largest argument count files write
     {4, 4, "BINOMDIST"}, // 273: the operand count files store for its fixed-argument token
     {2, 2, "CHIDIST"}, // 274: the operand count files store for its fixed-argument token
     {2, 2, "CHIINV"}, // 275

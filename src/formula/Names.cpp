@@ -252,6 +252,40 @@ int TNameDefs::FindName(const std::string& Name) const
     return -1;
 }
 
+int TNameDefs::FindExternalSheetRef(const std::string& Text)
+{
+    const std::string Wanted = Lower(Text);
+    for (size_t B = 0; B < FSupBooks.size(); ++B) {
+        const TSupBook& Book = *FSupBooks[B];
+        if (Book.SheetNames.empty())
+            continue;
+        std::string Path;
+        DecodeFilePath(Book.Filename, false, Path);
+        const std::string Prefix = Lower(BookPrefix(Path));
+        if (Wanted.compare(0, Prefix.size(), Prefix) != 0)
+            continue;
+        // One sheet, or the sheets before and after ":".
+        const std::string Sheets = Wanted.substr(Prefix.size());
+        const auto Find = [&](const std::string& Name) {
+            for (size_t S = 0; S < Book.SheetNames.size() && S <= 255; ++S)
+                if (Lower(Book.SheetNames[S]) == Name)
+                    return static_cast<int>(S);
+            return -1;
+        };
+        int First = Find(Sheets);
+        int Last = First;
+        const size_t Colon = Sheets.find(':');
+        if (First < 0 && Colon != std::string::npos) {
+            First = Find(Sheets.substr(0, Colon));
+            Last = Find(Sheets.substr(Colon + 1));
+        }
+        if (First >= 0 && Last >= 0)
+            return AddExternSheet(static_cast<uint16_t>(B), static_cast<uint16_t>(First), false,
+                                  static_cast<uint16_t>(Last));
+    }
+    return -1;
+}
+
 void TNameDefs::LookupName(uint8_t Kind, int Index, int NameIndex, std::string& Text) const
 {
     if (Kind == 0) {

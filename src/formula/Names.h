@@ -142,6 +142,12 @@ public:
     int ExternSheetCount() const { return static_cast<int>(FExternSheets.size()); }
     int SupBookCount() const { return static_cast<int>(FSupBooks.size()); }
 
+    // The REF index of a sheet of another workbook, given as 3-D references
+    // show it (directory, "[file]", sheet; no quotes): a SUPBOOK that lists
+    // the sheet is reused, with a REF entry for that sheet (an equal entry
+    // reused). -1 when no SUPBOOK lists it.
+    int FindExternalSheetRef(const std::string& Text);
+
     // The position of the first name equal to Name ignoring letter case
     // (a built-in name also under its text), or -1.
     int FindName(const std::string& Name) const;

@@ -101,8 +101,15 @@ void TTabulon::GetTokenNameText(TExcelVersion TokenVersion, int Sheet, uint8_t K
         const TExternSheet& E = FNameDefs->ExternSheet(Index);
         if (E.SupBook < FNameDefs->SupBookCount() && FNameDefs->SupBook(E.SupBook).Filename == OwnSupBookName) {
             if (NameIndex > 0) {
-                // A name of this workbook reached through its own SUPBOOK.
+                // A name of this workbook reached through its own SUPBOOK:
+                // a name that belongs to one sheet is shown with that sheet,
+                // as it is reached from elsewhere.
                 FNameDefs->LookupName(0, -1, NameIndex, Text);
+                if (NameIndex <= FNameDefs->NameCount()) {
+                    const int Owner = FNameDefs->Name(NameIndex - 1).SheetIndex - 1;
+                    if (Owner >= 0 && Owner < Sheets)
+                        Text = QuoteSheetName(SheetName(Owner)) + "!" + Text;
+                }
             } else if (E.FirstSheet >= Sheets || E.LastSheet >= Sheets) {
                 Text = RefErrorText;
             } else if (E.FirstSheet != E.LastSheet) {
@@ -141,6 +148,9 @@ void TTabulon::FindSheetRefIndex(const std::string& Text, int& Index)
     const size_t Open = Rest.find('[');
     const size_t Close = Rest.find(']');
     if (Open != std::string::npos && Close != std::string::npos && Open < Close) {
+        Index = FNameDefs->FindExternalSheetRef(Rest);
+        if (Index >= 0)
+            return;
         const std::string Book = Rest.substr(0, Open) + Rest.substr(Open + 1, Close - Open - 1);
         const std::vector<std::string> SheetNames{Rest.substr(Close + 1)};
         Index = FNameDefs->AddExternSheet(static_cast<uint16_t>(FNameDefs->AddSupBook(Book, &SheetNames)), 0, false, 0);

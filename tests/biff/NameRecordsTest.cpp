@@ -227,6 +227,28 @@ TEST(NameRecords, ArrayFormulasAndDataTablesInTheUnit)
                      "  // B6:B7: {=TABLE(,A5)}, a data table; its cells are written as their values\n"
                      "  XLS.Sheets[0].WriteNumber(1,5,0,7);\n"
                      "  XLS.Sheets[0].WriteNumber(1,6,0,8);\n");
+
+    // Past 2,000 cells the values go into tables: the same values, and the
+    // comments among the block's statements.
+    TBytes Blanks;
+    for (uint16_t Row = 100; Row < 2100; ++Row) {
+        TBytes Body;
+        for (const uint16_t W : {Row, uint16_t(0), uint16_t(0)})
+            PutU16(Body, W);
+        Blanks = Cat({Blanks, Rec(0x0201, Body)});
+    }
+    TBytes Large(Book.begin(), Book.end() - 4);
+    Large = Cat({Large, Blanks, EOFRec()});
+    TBook L(Large);
+    ASSERT_EQ(L.Error, "");
+    TStringListSink LargeSink;
+    GenerateUnit(L.XLS, Options, LargeSink);
+    const auto& Lines = LargeSink.Lines;
+    auto Has = [&](const std::string& Text) { return std::find(Lines.begin(), Lines.end(), Text) != Lines.end(); };
+    EXPECT_TRUE(Has("    (C:0;R:0;F:0;V:4.5),"));
+    EXPECT_TRUE(Has("    (C:1;R:6;F:0;V:8));")); // the table's last entry
+    EXPECT_TRUE(Has("  // A1:A2: {=MDETERM(C1:C2)}, an array formula; its cells are written as their values"));
+    EXPECT_TRUE(Has("  // B6:B7: {=TABLE(,A5)}, a data table; its cells are written as their values"));
 }
 
 } // namespace

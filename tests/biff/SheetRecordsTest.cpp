@@ -145,6 +145,9 @@ TEST(SheetRecords, SettingsFromBIFF3On)
               SetOf(woApplyStyles, woFitToPage));
     // BIFF2 keeps the height in the low 15 bits.
     EXPECT_EQ(Read(XLS, xvExcel21, Rec(0x0025, Words({0x8000 | 255}))).DefaultRowHeight, 255);
+    // A record that stops before the height leaves the default.
+    EXPECT_EQ(Read(XLS, xvExcel97, Cat({Rec(0x0225, Words({0x0001})), Rec(0x000C, Words({7}))})).DefaultRowHeight, 0);
+    EXPECT_EQ(XLS.Sheets()[0].CalcCount, 7);
 }
 
 TEST(SheetRecords, Window2OptionsAndMagnification)

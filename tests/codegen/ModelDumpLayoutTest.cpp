@@ -1,6 +1,7 @@
 // The layout sections of the model dump.
 #include "codegen/ModelDump.h"
 #include "model/Tabulon.h"
+#include "model/XLSUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,13 @@ TEST(ModelDumpLayout, MergedAreasColumnFormatsAndPageSetup)
               R"(","Footer":"","RowsOnEachPage":"-1:-1","ColsOnEachPage":"0:1",)"
               R"("HorizPagebreaks":[{"Row":9,"Col1":0,"Col2":255}],"VertPagebreaks":[{"Col":2,"Row1":0,"Row2":65535}],)"
               R"("PaperSize":200,"Resolution":600})");
+    // Row records with their six words, hyperlinks with their cell.
+    S.AddROW(65535, 1, 256, 0x80FF, 0x01A2, 0x0FFF);
+    S.Hyperlinks.push_back({"Home\thttp://example.org/", CellKey(255, 65535)});
+    const TJson Again = DumpModel(XLS)["Sheets"][0];
+    EXPECT_EQ(Again["Rows"].dump(),
+              R"([{"Row":65535,"Col1":1,"Col2":256,"Height":33023,"Options":418,"Format":4095}])");
+    EXPECT_EQ(Again["Hyperlinks"].dump(), R"([{"Col":255,"Row":65535,"Text":"Home\thttp://example.org/"}])");
     P.PaperSize = psA3ExtraTransverse;
     EXPECT_EQ(DumpModel(XLS)["Sheets"][0]["PrintSettings"]["PaperSize"], "psA3ExtraTransverse");
 }

@@ -181,8 +181,12 @@ INSTANTIATE_TEST_SUITE_P(Functions, DecodeTokens, ::testing::Values(
           "Name1(A1)"},
     TCase{"add-in name through tNameX", B8,
           Cat({Bytes({0x39, 0, 0, 2, 0, 0, 0}), Int(1), Int(2), Bytes({0x22, 3, 0xFF, 0})}), "XName0_2(1,2)"},
-    TCase{"command flag uses the first operand", B8, Cat({Bytes({0x23, 4, 0, 0, 0}), Bytes({0x22, 1, 4, 0x80})}),
-          "Name4()"},
+    // A macro-sheet command: every operand is an argument; a user-defined
+    // command (255) is named by its first.
+    TCase{"command keeps every operand", B8, Cat({Int(2), Bytes({0x1D, 0}), Bytes({0x22, 2, 0x2B, 0x80})}),
+          "?<32811>?(2,FALSE)"},
+    TCase{"user-defined command named by its first operand", B8,
+          Cat({Bytes({0x23, 4, 0, 0, 0}), Int(1), Bytes({0x22, 2, 0xFF, 0x80})}), "Name4(1)"},
     TCase{"command without arguments", B8, Bytes({0x42, 0, 0xA3, 0x80}), "?<32931>?()"},
     TCase{"index beyond the table uses the first operand", B8,
           Cat({Bytes({0x23, 4, 0, 0, 0}), Int(9), Bytes({0x22, 2, 0x70, 0x01})}), "Name4(9)"},

@@ -182,6 +182,7 @@ TEST(ComponentLookups, SheetsNamesAndExternalNames)
     D.AddExternSheet(static_cast<uint16_t>(Own), 7, true, 7);
     D.AddExternSheet(static_cast<uint16_t>(Own), 0xFFFE, true, 0xFFFE);
     D.AddName(0, 0, 0, "Total", {});
+    D.AddName(0, 0, 2, "Local", {}); // belongs to the second sheet
     XLS.AreaNames().Add().StoreAreaName("Total");
     XLS.AreaNames().Add().StoreAreaName("Extra");
     const auto Text = [&](uint8_t Kind, int Index, int NameIndex) {
@@ -192,17 +193,20 @@ TEST(ComponentLookups, SheetsNamesAndExternalNames)
     EXPECT_EQ(Text(2, 0, -1), "'My Sheet'!");
     EXPECT_EQ(Text(2, 1, -1), "Sheet1:Sheet3!");
     EXPECT_EQ(Text(2, 2, -1), "#REF!");
-    EXPECT_EQ(Text(2, 3, 1), "Total"); // a name reached through the own SUPBOOK
+    // Names reached through the own SUPBOOK; one of a sheet with its sheet.
+    EXPECT_EQ(Text(2, 3, 1), "Total");
+    EXPECT_EQ(Text(2, 3, 2), "'My Sheet'!Local");
+    EXPECT_EQ(Text(0, -1, 2), "Local");
     EXPECT_EQ(Text(3, 1, -1), "My Sheet");
     EXPECT_EQ(Text(3, 9, -1), "#REF!");
-    EXPECT_EQ(Text(0, -1, 3), "Extra"); // names beyond the tables are AreaNames items
-    EXPECT_EQ(Text(0, -1, 4), "#NAME!");
+    EXPECT_EQ(Text(0, -1, 4), "Extra"); // names beyond the tables are AreaNames items
+    EXPECT_EQ(Text(0, -1, 5), "#NAME!");
 
     int Index;
     XLS.FindNameOrExternIndex("total", Index);
     EXPECT_EQ(Index, 0);
     XLS.FindNameOrExternIndex("Extra", Index);
-    EXPECT_EQ(Index, 2);
+    EXPECT_EQ(Index, 3);
     XLS.FindNameIndex("Extra", Index);
     EXPECT_EQ(Index, 2);
     XLS.FindSheetRefIndex("'My Sheet'", Index);
@@ -213,6 +217,22 @@ TEST(ComponentLookups, SheetsNamesAndExternalNames)
     EXPECT_EQ(Index, -1);
     XLS.FindSheetRefIndex("'C:\\d\\[b.xls]S'", Index);
     EXPECT_EQ(Text(2, Index, -1), "'C:\\d\\[b.xls]S'!");
+    // A sheet of another workbook that a SUPBOOK lists takes that SUPBOOK,
+    // and the same text the same REF entry.
+    int Again;
+    XLS.FindSheetRefIndex("'C:\\d\\[b.xls]s'", Again);
+    EXPECT_EQ(Again, Index);
+    const std::vector<std::string> Listed{"X", "Y Z"};
+    const int Book = D.AddSupBook("\x01\x01" "Cdata\x03" "b.xls", &Listed);
+    XLS.FindSheetRefIndex("'C:\\data\\[b.xls]Y Z'", Index);
+    EXPECT_EQ(D.ExternSheet(Index).SupBook, Book);
+    EXPECT_EQ(D.ExternSheet(Index).FirstSheet, 1);
+    EXPECT_EQ(D.SupBookCount(), Book + 1);
+    EXPECT_EQ(Text(2, Index, -1), "'C:\\data\\[b.xls]Y Z'!");
+    XLS.FindSheetRefIndex("'C:\\data\\[b.xls]X:Y Z'", Index);
+    EXPECT_EQ(D.ExternSheet(Index).SupBook, Book);
+    EXPECT_EQ(D.ExternSheet(Index).LastSheet, 1);
+    EXPECT_EQ(Text(2, Index, -1), "'C:\\data\\[b.xls]X:Y Z'!");
     int NameIndex;
     XLS.AddExternNameRef("app\x03topic", "item", NameIndex, Index);
     EXPECT_EQ(Text(2, Index, NameIndex), "app|topic!'item'");

@@ -131,6 +131,11 @@ TEST_F(CellFormats, BuiltInNumberFormats)
     EXPECT_EQ(Formats.NumberFormatText(2), "0.00");
     EXPECT_EQ(Formats.NumberFormatText(13), "# ?" "?/??");
     EXPECT_EQ(Formats.NumberFormatText(22), "m/d/yy h:mm");
+    // The texts spreadsheet programs show: month abbreviations, seconds as a
+    // mask reads them, the engineering notation without a blank.
+    EXPECT_EQ(Formats.NumberFormatText(17), "mmm-yy");
+    EXPECT_EQ(Formats.NumberFormatText(21), "h:mm:ss");
+    EXPECT_EQ(Formats.NumberFormatText(48), "##0.0E+0");
     for (int I = 23; I <= 36; ++I)
         EXPECT_EQ(Formats.NumberFormatText(I), "") << I;
     EXPECT_EQ(Formats.NumberFormatText(44), "_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)");
