@@ -127,9 +127,15 @@ def compare_notes_xlrd(path, model):
     except Exception:
         return
     sheets = {s["Name"]: s for s in model["Sheets"]}
-    for sh in book.sheets():
+    same_count = len(book.sheets()) == len(model["Sheets"])
+    for index, sh in enumerate(book.sheets()):
         osheet = sheets.get(sh.name)
+        # A BIFF2-4 worksheet file holds no sheet name: xlrd calls it
+        # "Sheet 1", we "Sheet1". Such sheets pair by position.
+        if osheet is None and same_count:
+            osheet = model["Sheets"][index]
         if osheet is None:
+            figures["notes (xlrd)"]["sheets not paired"] += 1
             continue
         ours = our_notes(osheet)
         theirs = {k: n for k, n in getattr(sh, "cell_note_map", {}).items()}

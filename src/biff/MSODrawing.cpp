@@ -92,7 +92,7 @@ std::vector<uint8_t> BitmapFile(std::span<const uint8_t> Dib)
         const unsigned BitCount = Dib.size() >= 12 ? Dib[10] | Dib[11] << 8 : 0;
         if (BitCount <= 8)
             Offset += 3u << BitCount;
-    } else if (InfoSize >= 40) {
+    } else if (InfoSize >= 40 && Dib.size() >= 40) {
         const unsigned BitCount = Dib[14] | Dib[15] << 8;
         const uint32_t Compression = GetU32(Dib, 16);
         const uint32_t ColoursUsed = GetU32(Dib, 32);

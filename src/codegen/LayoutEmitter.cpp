@@ -33,6 +33,8 @@ void EmitMergedCells(TEmitContext& Ctx, int SheetIndex)
 
 // Every value a column format holds is within what its setters accept (the
 // model's setters check the same ranges), so replaying the block cannot fail.
+// The format index is the one the cells would name: 0 when the unit creates
+// no formats or the workbook holds no format of that number.
 void EmitColumns(TEmitContext& Ctx, int SheetIndex)
 {
     const TColumnFormats& Columns = Ctx.XLS.Sheets()[SheetIndex].ColumnFormats;
@@ -46,7 +48,7 @@ void EmitColumns(TEmitContext& Ctx, int SheetIndex)
         Ctx.Out.AddLine("    Col2 := " + std::to_string(C.GetCol2()) + ";");
         if (C.CollapsedOutline)
             Ctx.Out.AddLine("    CollapsedOutline := True;");
-        Ctx.Out.AddLine("    FormatIndex := " + std::to_string(C.GetFormatIndex()) + ";");
+        Ctx.Out.AddLine("    FormatIndex := " + std::to_string(EmittedFormatIndex(Ctx, C.GetFormatIndex())) + ";");
         if (C.Hidden)
             Ctx.Out.AddLine("    Hidden := True;");
         if (C.GetOutlineLevel() > 0)

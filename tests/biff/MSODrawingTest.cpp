@@ -118,6 +118,13 @@ TEST(MSOReadGroup, BitmapFileHeaderPointsPastTheColourTable)
         EXPECT_EQ(TBytes(File.begin() + 14, File.end()), Data);
         EXPECT_EQ(Taken[0].Size, static_cast<int32_t>(Data.size()));
     }
+
+    // A bitmap cut inside its info header, at the very end of the store.
+    const TBytes Cut{40, 0, 0, 0, 8};
+    const auto Short = WalkGroup(BSE(BitmapBlip(0x7A8, 0xF01F, Cut)));
+    ASSERT_EQ(Short.size(), 1u);
+    EXPECT_EQ(Short[0].Bytes.size(), Cut.size() + 14);
+    EXPECT_EQ(U32At(Short[0].Bytes, 10), 14u);
 }
 
 TEST(MSOReadGroup, PicturesKeepTheirNumberInTheStore)

@@ -10,21 +10,24 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-TLines Emit(TTabulon& XLS, void (*Emitter)(TEmitContext&, int), int Sheet)
+TLines Emit(TTabulon& XLS, void (*Emitter)(TEmitContext&, int), int Sheet, bool Formatting = true)
 {
     TStringListSink Sink;
     TUnitOptions Options;
+    Options.Formatting = Formatting;
     TEmitContext Ctx{XLS, Options, Sink};
     Emitter(Ctx, Sheet);
     return Sink.Lines;
 }
 
 // Sheet 1 holds A1:D1 merged, columns 2 to 4 hidden with width 4096 and
-// format 15, and row 3 (columns 0 to 5) 600 twips high with options 0x0140.
+// format 15 (which the workbook holds), and row 3 (columns 0 to 5) 600 twips high with options 0x0140.
 TEST(LayoutEmitter, WorkedExample)
 {
     TTabulon XLS;
     XLS.Sheets().Add();
+    while (XLS.Formats().Count() <= 15)
+        XLS.Formats().Add();
     TSheet& S = XLS.Sheets()[1];
     TMergedCell& A = S.MergedCells.Add();
     A.Col1 = 0;
@@ -58,6 +61,12 @@ TEST(LayoutEmitter, WorkedExample)
     // The other sheet has nothing to replay.
     for (auto* Emitter : {EmitMergedCells, EmitColumns, EmitRows})
         EXPECT_TRUE(Emit(XLS, Emitter, 0).empty());
+
+    // A column names only a format the unit creates, as the cells do: none
+    // without the formats, and none the workbook does not hold.
+    EXPECT_EQ(Emit(XLS, EmitColumns, 1, false)[3], "    FormatIndex := 0;");
+    C.SetFormatIndex(XLS.Formats().Count());
+    EXPECT_EQ(Emit(XLS, EmitColumns, 1)[3], "    FormatIndex := 0;");
 }
 
 TEST(LayoutEmitter, OptionalColumnLinesInTheirPlaces)
