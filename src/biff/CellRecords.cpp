@@ -461,8 +461,18 @@ void RecFORMULA(TReadContext& Ctx, const TBiffRecord& R)
     } else if (StartsWithExp && Ctx.PeekNextHeader(Header) && Header.RecId == brARRAY) {
         TBiffRecord Array;
         Ctx.ReadNextRecord(Array);
-        S.WriteArrayFormulaTokens(H.Col, H.Row, H.Format, Tokens.data(), Size, Result.Number(), Array.Body.data(),
-                                  static_cast<int>(Array.Body.size()));
+        // Our own copy: reading the next record may reuse the record buffer.
+        const std::vector<uint8_t> ArrayBody(Array.Body.begin(), Array.Body.end());
+        // A text result stands in the STRING record after the ARRAY record.
+        std::string Text;
+        TBiffRecord Str;
+        if (!Result.IsNumber(true) && Result.Bytes[0] == 0 && Ctx.PeekNextHeader(Header) &&
+            (Header.RecId == brSTRING || Header.RecId == brSTRING2)) {
+            Ctx.ReadNextRecord(Str);
+            Text = ReadStringRecord(Ctx, Str);
+        }
+        S.WriteArrayFormulaTokens(H.Col, H.Row, H.Format, Tokens.data(), Size, Result.Number(), ArrayBody.data(),
+                                  static_cast<int>(ArrayBody.size()), Text);
         return;
     }
     if (!Result.IsNumber(true)) {

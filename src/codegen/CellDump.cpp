@@ -70,7 +70,7 @@ const char* ErrorText(TCellError E)
 
 // An array formula keeps its result as the record's 8 bytes: a double unless
 // bytes 6 and 7 are 0xFF (then byte 0 is the kind: 1 Boolean, 2 error, with
-// the value in byte 2; a text result is not kept with the cell).
+// the value in byte 2; a text result is the cell's Text).
 void AppendArrayResult(std::string& Out, double Value)
 {
     uint8_t B[8];
@@ -119,7 +119,14 @@ void DumpCells(TTabulon& XLS, std::ostream& Out)
             case ctStringFormula: AppendEscaped(Buf, static_cast<TStringFormulaCell*>(Cell)->Value); break;
             case ctBooleanFormula: Buf += static_cast<TBooleanFormulaCell*>(Cell)->Value ? "TRUE" : "FALSE"; break;
             case ctErrorFormula: Buf += ErrorText(static_cast<TErrorFormulaCell*>(Cell)->Value); break;
-            case ctArrayFormula: AppendArrayResult(Buf, static_cast<TArrayFormulaCell*>(Cell)->Value); break;
+            case ctArrayFormula: {
+                const auto* A = static_cast<TArrayFormulaCell*>(Cell);
+                if (A->ResultKind() == TArrayFormulaCell::arText)
+                    AppendEscaped(Buf, A->Text);
+                else
+                    AppendArrayResult(Buf, A->Value);
+                break;
+            }
             }
             Buf += '\t';
             if (Cell->IsFormula()) {

@@ -75,16 +75,48 @@ void DescribeCell(const TEmitContext& Ctx, TSheet& Sheet, TCell& Cell, TCellCall
     if (Cell.IsFormula() && TSheet::FormulaElsewhere(static_cast<TFormulaCell&>(Cell))) {
         // The component has no call for array formulas and data tables:
         // their cells are written as the values they hold.
+        // A text or Boolean result is written as a text or Boolean cell, an
+        // error result as the text that stands for a formula's error.
         const auto& Formula = static_cast<const TFormulaCell&>(Cell);
         Call.Comment = ElsewhereComment(Sheet, Formula);
-        const TCellType Type = Cell.CellType();
-        if (Type == ctArrayFormula || Type == ctNumberFormula) {
-            Call.Number = Type == ctArrayFormula ? static_cast<const TArrayFormulaCell&>(Cell).Value
-                                                 : static_cast<const TNumberFormulaCell&>(Cell).Value;
-            // An array formula's result that is no number (text, Boolean,
-            // error) is not written, as for other formulas.
+        switch (Cell.CellType()) {
+        case ctArrayFormula: {
+            const auto& A = static_cast<const TArrayFormulaCell&>(Cell);
+            switch (A.ResultKind()) {
+            case TArrayFormulaCell::arNumber:
+                Call.Kind = std::isnan(A.Value) ? TCellCall::ckNone : TCellCall::ckNumber;
+                Call.Number = A.Value;
+                break;
+            case TArrayFormulaCell::arText:
+            case TArrayFormulaCell::arEmptyText:
+                Call.Kind = TCellCall::ckText;
+                Call.Text = A.Text;
+                break;
+            case TArrayFormulaCell::arBoolean:
+                Call.Kind = TCellCall::ckBoolean;
+                Call.Bool = A.ResultByte() != 0;
+                break;
+            case TArrayFormulaCell::arError:
+                Call.Kind = TCellCall::ckText;
+                Call.Text = "[FORMULA ERROR]";
+                break;
+            }
+            return;
+        }
+        case ctNumberFormula:
+            Call.Number = static_cast<const TNumberFormulaCell&>(Cell).Value;
             Call.Kind = std::isnan(Call.Number) ? TCellCall::ckNone : TCellCall::ckNumber;
             return;
+        case ctStringFormula:
+            Call.Kind = TCellCall::ckText;
+            Call.Text = static_cast<const TStringFormulaCell&>(Cell).Value;
+            return;
+        case ctBooleanFormula:
+            Call.Kind = TCellCall::ckBoolean;
+            Call.Bool = static_cast<const TBooleanFormulaCell&>(Cell).Value;
+            return;
+        default:
+            break; // an error result: as for other formulas
         }
     }
     switch (Cell.CellType()) {
@@ -123,7 +155,8 @@ void DescribeCell(const TEmitContext& Ctx, TSheet& Sheet, TCell& Cell, TCellCall
 // numbers are written so that they read back as the same double. Error
 // constants and text and Boolean formula results get no line; a formula
 // with an error result becomes the text [FORMULA ERROR]. The cells of an
-// array formula or a data table are written as their numbers, after a
+// array formula or a data table are written as their values (numbers,
+// texts, Booleans; an error result as [FORMULA ERROR]), after a
 // comment that gives the array's or table's range and formula: the
 // component has no call that rebuilds them as formulas, and their formula
 // written into each cell alone would compute other values.

@@ -25,8 +25,8 @@ struct TCellCall {
 // What the unit writes for Cell of Sheet: error constants and text and
 // Boolean formula results get no call (ckNone); a formula with an error
 // result becomes the text [FORMULA ERROR]; the cells of an array formula or
-// a data table are written as their numbers (the component has no call that
-// rebuilds them as formulas).
+// a data table are written as their values, numbers, texts and Booleans
+// (the component has no call that rebuilds them as formulas).
 void DescribeCell(const TEmitContext& Ctx, TSheet& Sheet, TCell& Cell, TCellCall& Call);
 
 // A number as Pascal source: "." as decimal point, the shortest text that

@@ -1,5 +1,7 @@
 #include "Cell.h"
 
+#include <cstring>
+
 #include "CellStorage.h"
 
 TCellPtr<> TBlankCell::MakeCopy(TCellStorage& Target) const
@@ -50,4 +52,26 @@ TCellPtr<> TErrorFormulaCell::MakeCopy(TCellStorage& Target) const
 TCellPtr<> TArrayFormulaCell::MakeCopy(TCellStorage& Target) const
 {
     return Target.New<TArrayFormulaCell>(RowCol, FormatIndex, Formula, FormulaSize, ArrayData, ArraySize);
+}
+
+TArrayFormulaCell::TResult TArrayFormulaCell::ResultKind() const
+{
+    uint64_t Bits;
+    std::memcpy(&Bits, &Value, sizeof Bits);
+    if ((Bits >> 48) != 0xFFFF)
+        return arNumber;
+    switch (Bits & 0xFF) {
+    case 0: return arText;
+    case 1: return arBoolean;
+    case 2: return arError;
+    case 3: return arEmptyText;
+    default: return arNumber;
+    }
+}
+
+uint8_t TArrayFormulaCell::ResultByte() const
+{
+    uint64_t Bits;
+    std::memcpy(&Bits, &Value, sizeof Bits);
+    return static_cast<uint8_t>(Bits >> 16);
 }

@@ -182,4 +182,13 @@ public:
     // as the tokens.
     const uint8_t* ArrayData;
     int32_t ArraySize;
+    // A text result (the STRING record after the ARRAY record), UTF-8.
+    std::string Text;
+
+    // What Value holds: a number, unless its bytes 6 and 7 are 0xFF; then
+    // byte 0 tells the kind and byte 2 holds a Boolean's or error's value.
+    enum TResult : uint8_t { arNumber, arText, arBoolean, arError, arEmptyText };
+    TResult ResultKind() const;
+    // Byte 2 of Value: the Boolean (non-zero: true) or the error code.
+    uint8_t ResultByte() const;
 };

@@ -184,11 +184,12 @@ void TSheet::WriteErrFormulaTokens(int Col, int Row, int FormatIndex, const uint
 }
 
 void TSheet::WriteArrayFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, double Value,
-                                     const uint8_t* ArrayData, int ArraySize)
+                                     const uint8_t* ArrayData, int ArraySize, const std::string& Text)
 {
     const int32_t Key = CheckedKey(Col, Row);
     auto Cell = Cells.New<TArrayFormulaCell>(Key, FormatIndex, Tokens, Size, ArrayData, ArraySize);
     Cell->Value = Value;
+    Cell->Text = Text;
     Cells.Insert(Key, std::move(Cell));
 }
 

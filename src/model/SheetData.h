@@ -279,8 +279,9 @@ public:
     // ErrorCode: the file's error byte.
     void WriteErrFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, int ErrorCode,
                                int ExtraSize = 0);
+    // Value: the FORMULA record's 8 result bytes; Text: a text result.
     void WriteArrayFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, double Value,
-                                 const uint8_t* ArrayData, int ArraySize);
+                                 const uint8_t* ArrayData, int ArraySize, const std::string& Text = {});
 
     // A formula cell of kind 8 to 11 (ctNumberFormula .. ctErrorFormula);
     // raises "Invalid Formula cell type" for any other kind.

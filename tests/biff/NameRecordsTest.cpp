@@ -72,6 +72,16 @@ TBytes Double(double V)
     return B;
 }
 
+// A formula's cached result that is no number: the 8 result bytes.
+double ResultBytes(std::initializer_list<uint8_t> Bytes)
+{
+    uint8_t B[8] = {};
+    std::copy(Bytes.begin(), Bytes.end(), B);
+    double V;
+    std::memcpy(&V, B, 8);
+    return V;
+}
+
 struct TBook {
     TTabulon XLS;
     std::string Cells;
@@ -201,17 +211,30 @@ TEST(NameRecords, ArrayFormulasAndDataTablesInTheUnit)
     Table.insert(Table.end(), {1, 1});
     for (const uint16_t W : {0, 4, 0, 0, 0})
         PutU16(Table, W);
+    // D1:D2 {="ab"&"cd"}, whose results are texts (each in a STRING record
+    // after the formula, after the ARRAY record for the first cell).
+    TBytes TextArray = {0, 0, 1, 0, 3, 3, 0, 0, 0, 0, 0, 0};
+    const TBytes TextTokens = {0x17, 2, 0, 'a', 'b', 0x17, 2, 0, 'c', 'd', 0x08};
+    PutU16(TextArray, static_cast<uint16_t>(TextTokens.size()));
+    TextArray = Cat({TextArray, TextTokens});
+    const double Text = ResultBytes({0, 0, 0, 0, 0, 0, 0xFF, 0xFF});
     const TBytes Book = Cat({BOF8(0x0005), BoundSheet8("S"), EOFRec(), BOF8(0x0010),
                              Formula(0, 0, {0x01, 0, 0, 0, 0}, {}, 4.5), Rec(0x0221, Array),
+                             Formula(0, 3, {0x01, 0, 0, 3, 0}, {}, Text), Rec(0x0221, TextArray),
+                             Rec(0x0207, {4, 0, 0, 'a', 'b', 'c', 'd'}),
                              Formula(1, 0, {0x01, 0, 0, 0, 0}, {}, 5.5),
+                             Formula(1, 3, {0x01, 0, 0, 3, 0}, {}, Text), Rec(0x0207, {4, 0, 0, 'a', 'b', 'c', 'd'}),
                              Formula(5, 1, {0x02, 5, 0, 1, 0}, {}, 7), Rec(0x0236, Table),
-                             Formula(6, 1, {0x02, 5, 0, 1, 0}, {}, 8), EOFRec()});
+                             Formula(6, 1, {0x02, 5, 0, 1, 0}, {}, ResultBytes({1, 0, 1, 0, 0, 0, 0xFF, 0xFF})),
+                             EOFRec()});
     TBook B(Book);
     ASSERT_EQ(B.Error, "");
     EXPECT_EQ(B.Cells, "0\t0\t0\tArrayFormula\t4.5\tMDETERM(C1:C2)\n"
+                       "0\t0\t3\tArrayFormula\tabcd\t\"ab\"&\"cd\"\n"
                        "0\t1\t0\tNumberFormula\t5.5\tMDETERM(C1:C2)\n"
+                       "0\t1\t3\tStringFormula\tabcd\t\"ab\"&\"cd\"\n"
                        "0\t5\t1\tNumberFormula\t7\tTABLE(,A5)\n"
-                       "0\t6\t1\tNumberFormula\t8\tTABLE(,A5)\n");
+                       "0\t6\t1\tBooleanFormula\tTRUE\tTABLE(,A5)\n");
     TStringListSink Sink;
     TUnitOptions Options;
     GenerateUnit(B.XLS, Options, Sink);
@@ -223,10 +246,13 @@ TEST(NameRecords, ArrayFormulasAndDataTablesInTheUnit)
     // unit names format 0.
     EXPECT_EQ(Cells, "  // A1:A2: {=MDETERM(C1:C2)}, an array formula; its cells are written as their values\n"
                      "  XLS.Sheets[0].WriteNumber(0,0,0,4.5);\n"
+                     "  // D1:D2: {=\"ab\"&\"cd\"}, an array formula; its cells are written as their values\n"
+                     "  XLS.Sheets[0].WriteString(3,0,0,'abcd');\n"
                      "  XLS.Sheets[0].WriteNumber(0,1,0,5.5);\n"
+                     "  XLS.Sheets[0].WriteString(3,1,0,'abcd');\n"
                      "  // B6:B7: {=TABLE(,A5)}, a data table; its cells are written as their values\n"
                      "  XLS.Sheets[0].WriteNumber(1,5,0,7);\n"
-                     "  XLS.Sheets[0].WriteNumber(1,6,0,8);\n");
+                     "  XLS.Sheets[0].WriteBoolean(1,6,0,True);\n");
 
     // Past 2,000 cells the values go into tables: the same values, and the
     // comments among the block's statements.
@@ -246,7 +272,9 @@ TEST(NameRecords, ArrayFormulasAndDataTablesInTheUnit)
     const auto& Lines = LargeSink.Lines;
     auto Has = [&](const std::string& Text) { return std::find(Lines.begin(), Lines.end(), Text) != Lines.end(); };
     EXPECT_TRUE(Has("    (C:0;R:0;F:0;V:4.5),"));
-    EXPECT_TRUE(Has("    (C:1;R:6;F:0;V:8));")); // the table's last entry
+    EXPECT_TRUE(Has("    (C:1;R:5;F:0;V:7));")); // the number table's last entry
+    EXPECT_TRUE(Has("    (C:3;R:0;F:0;S:'abcd'),"));
+    EXPECT_TRUE(Has("    (C:1;R:6;F:0;V:True));"));
     EXPECT_TRUE(Has("  // A1:A2: {=MDETERM(C1:C2)}, an array formula; its cells are written as their values"));
     EXPECT_TRUE(Has("  // B6:B7: {=TABLE(,A5)}, a data table; its cells are written as their values"));
 }

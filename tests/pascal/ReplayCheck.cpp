@@ -143,12 +143,36 @@ std::vector<TCellLine> ExpectedCells(const TTabulon& XLS, const std::vector<std:
             continue;
         }
         const std::string& Kind = F[3];
-        if ((Kind == "NumberFormula" || Kind == "ArrayFormula") && WrittenAsValue(XLS, KeyOf(F))) {
-            const auto Number = NumberFromText(F[4]);
-            if (!Number)
-                continue; // an array formula whose result is no number
-            F[3] = "Float";
-            F[4] = *Number;
+        if (Kind != "Error" && WrittenAsValue(XLS, KeyOf(F))) {
+            // Cells of array formulas and data tables come back as their
+            // values: numbers, texts, Booleans, an error as its marker text.
+            const auto& [S, Row, Col] = KeyOf(F);
+            const TCell* Cell = const_cast<TSheet&>(XLS.Sheets()[static_cast<int>(S)])
+                                    .Cells.Find(CellKey(static_cast<int>(Col), static_cast<int>(Row)));
+            std::string Result = Kind;
+            if (Kind == "ArrayFormula") {
+                switch (static_cast<const TArrayFormulaCell*>(Cell)->ResultKind()) {
+                case TArrayFormulaCell::arNumber: Result = "NumberFormula"; break;
+                case TArrayFormulaCell::arText:
+                case TArrayFormulaCell::arEmptyText: Result = "StringFormula"; break;
+                case TArrayFormulaCell::arBoolean: Result = "BooleanFormula"; break;
+                case TArrayFormulaCell::arError: Result = "ErrorFormula"; break;
+                }
+            }
+            if (Result == "NumberFormula") {
+                const auto Number = NumberFromText(F[4]);
+                if (!Number)
+                    continue; // a number the unit cannot hold
+                F[3] = "Float";
+                F[4] = *Number;
+            } else if (Result == "StringFormula") {
+                F[3] = "String";
+            } else if (Result == "BooleanFormula") {
+                F[3] = "Boolean";
+            } else {
+                F[3] = "String";
+                F[4] = "[FORMULA ERROR]";
+            }
             F[5] = "";
             Cells.push_back({KeyOf(F), Join(F)});
             continue;
