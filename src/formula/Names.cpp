@@ -399,6 +399,10 @@ void TNameDefs::SetPrintTitles(int Sheet, int ColFirst, int ColLast, int RowFirs
     const bool Rows = RowFirst >= 0 && RowLast >= 0;
     if (!Cols && !Rows)
         return;
+    // The areas name the sheet through its REF entry, made first so that
+    // the tokens carry the entry's own index.
+    const int Ref = AddExternSheet(static_cast<uint16_t>(AddSupBook(OwnSupBookName, nullptr)),
+                                   static_cast<uint16_t>(Sheet), false, static_cast<uint16_t>(Sheet));
     std::vector<uint8_t> Tokens;
     const auto Put16 = [&](int V) {
         Tokens.push_back(static_cast<uint8_t>(V));
@@ -408,7 +412,7 @@ void TNameDefs::SetPrintTitles(int Sheet, int ColFirst, int ColLast, int RowFirs
     // (the columns carry both relative flags).
     const auto Area = [&](int R1, int R2, int C1, int C2) {
         Tokens.push_back(0x3B);
-        Put16(Sheet);
+        Put16(Ref);
         Put16(R1);
         Put16(R2);
         Put16(C1 + 0xC000);
@@ -426,8 +430,6 @@ void TNameDefs::SetPrintTitles(int Sheet, int ColFirst, int ColLast, int RowFirs
         Area(RowFirst, RowLast, 0, 0xFF);
     }
     AddName(NameBuiltIn, 0, static_cast<uint16_t>(Sheet + 1), "\x07", Tokens);
-    const int Own = AddSupBook(OwnSupBookName, nullptr);
-    AddExternSheet(static_cast<uint16_t>(Own), static_cast<uint16_t>(Sheet), false, static_cast<uint16_t>(Sheet));
 }
 
 void TNameDefs::Clear()

@@ -162,8 +162,10 @@ public:
     // 0x03 separator is "|" (application|topic) rather than "\".
     static void DecodeFilePath(const std::string& Encoded, bool DDE, std::string& Text);
 
-    // Replaces the built-in print-titles name of a sheet (0-based) by one
-    // for the given columns and rows (-1: none).
+    // Replaces the built-in print-titles name of a sheet (0-based, in the
+    // workbook's sheet list) by one for the given columns and rows (-1:
+    // none). Its areas name the sheet through a REF entry of this workbook's
+    // SUPBOOK, made (or reused) for it.
     void SetPrintTitles(int Sheet, int ColFirst, int ColLast, int RowFirst, int RowLast);
 
     void Clear();

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "formula/DecodeFormula.h"
+#include "formula/Names.h"
 #include "NumberText.h"
 #include "Tabulon.h"
 #include "TextCodec.h"
@@ -29,6 +30,25 @@ bool IsValidUtf8(std::string_view Text)
 TSheet::TSheet(TSheets& Collection, int ID) : FCollection(Collection), FID(ID)
 {
     SetName("Sheet " + std::to_string(ID + 1));
+    // The print titles are the workbook's built-in print-titles name of this
+    // sheet, which counts sheets in the workbook's sheet list when it has one.
+    PrintSettings.TitlesChanged = [this](int ColFirst, int ColLast, int RowFirst, int RowLast) {
+        TTabulon* Owner = FCollection.GetOwner();
+        if (!Owner)
+            return;
+        int Index = -1;
+        const std::vector<std::string>& Book = Owner->NameDefs().BookSheets;
+        for (int I = 0; I < FCollection.Count() && Index < 0; ++I)
+            if (&FCollection[I] == this)
+                Index = I;
+        for (size_t I = 0; I < Book.size(); ++I)
+            if (Book[I] == GetName()) {
+                Index = static_cast<int>(I);
+                break;
+            }
+        if (Index >= 0)
+            Owner->NameDefs().SetPrintTitles(Index, ColFirst, ColLast, RowFirst, RowLast);
+    };
 }
 
 TSheet::~TSheet() = default;

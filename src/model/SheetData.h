@@ -13,9 +13,11 @@
 #include "SST.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <span>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -171,8 +173,13 @@ public:
     // Anything else raises "Invalid value" and nothing changes.
     std::string GetRowsOnEachPage() const;
     std::string GetColsOnEachPage() const;
+    // On success the workbook's print-titles name of the sheet follows the
+    // four values (TitlesChanged).
     void SetRowsOnEachPage(const std::string& Value);
     void SetColsOnEachPage(const std::string& Value);
+    // Told the first and last column and row after either is set; the sheet
+    // passes them to the workbook's name tables.
+    std::function<void(int ColFirst, int ColLast, int RowFirst, int RowLast)> TitlesChanged;
     int FirstRowOnEachPage() const { return FRows[0]; }
     int LastRowOnEachPage() const { return FRows[1]; }
     int FirstColOnEachPage() const { return FCols[0]; }

@@ -170,18 +170,20 @@ std::string TPrintSettings::GetColsOnEachPage() const
     return RangeText(FCols);
 }
 
-// The workbook's print-titles name follows these values once defined names
-// are kept; until then the values are only stored.
 void TPrintSettings::SetRowsOnEachPage(const std::string& Value)
 {
     if (!ParseRange(Value, FRows))
         throw Exception("Invalid value");
+    if (TitlesChanged)
+        TitlesChanged(FCols[0], FCols[1], FRows[0], FRows[1]);
 }
 
 void TPrintSettings::SetColsOnEachPage(const std::string& Value)
 {
     if (!ParseRange(Value, FCols))
         throw Exception("Invalid value");
+    if (TitlesChanged)
+        TitlesChanged(FCols[0], FCols[1], FRows[0], FRows[1]);
 }
 
 void TPrintSettings::ResetDefaults()

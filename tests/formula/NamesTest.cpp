@@ -122,6 +122,14 @@ TEST(NameDefs, SetPrintTitles)
     D.SetPrintTitles(0, -1, -1, 2, 4);
     ASSERT_EQ(D.NameCount(), 1);
     EXPECT_EQ(D.Name(0).Data.size(), 11u);
+    // The areas carry the REF index of the sheet's entry, wherever it is.
+    D.AddExternSheet(0, 5, true, 5);
+    D.SetPrintTitles(3, 1, 1, -1, -1);
+    const TWorkbookName& Third = D.Name(1);
+    const int Ref = Third.Data[1] | Third.Data[2] << 8;
+    EXPECT_EQ(Ref, 2);
+    EXPECT_EQ(D.ExternSheet(Ref).FirstSheet, 3);
+    D.SetPrintTitles(3, -1, -1, -1, -1);
     D.SetPrintTitles(0, -1, -1, -1, -1);
     EXPECT_EQ(D.NameCount(), 0);
 }
@@ -236,6 +244,34 @@ TEST(ComponentLookups, SheetsNamesAndExternalNames)
     int NameIndex;
     XLS.AddExternNameRef("app\x03topic", "item", NameIndex, Index);
     EXPECT_EQ(Text(2, Index, NameIndex), "app|topic!'item'");
+}
+
+// The rows and columns printed on every page are the sheet's built-in
+// print-titles name.
+TEST(ComponentLookups, PrintTitlesFollowThePrintSettings)
+{
+    TLocaleScope Locale("C");
+    TTabulon XLS;
+    XLS.Sheets().Add();
+    TPrintSettings& P = XLS.Sheets()[1].PrintSettings;
+    const auto Titles = [&] {
+        const TNameDefs& D = XLS.NameDefs();
+        if (D.NameCount() != 1)
+            return "names: " + std::to_string(D.NameCount());
+        const TWorkbookName& N = D.Name(0);
+        return std::to_string(N.SheetIndex) + " " +
+               DecodeFormulaTokens(xvExcel97, N.Data.data(), N.Len(), 0, 0,
+                                   [&](uint8_t K, int I, int NI, std::string& T) { XLS.GetNameText(K, I, NI, T); });
+    };
+    P.SetRowsOnEachPage("0:1");
+    EXPECT_EQ(Titles(), "2 'Sheet 2'!1:2");
+    P.SetColsOnEachPage("2:3");
+    EXPECT_EQ(Titles(), "2 'Sheet 2'!C:D,'Sheet 2'!1:2");
+    EXPECT_THROW(P.SetColsOnEachPage("3:2"), Exception);
+    EXPECT_EQ(Titles(), "2 'Sheet 2'!C:D,'Sheet 2'!1:2");
+    P.SetRowsOnEachPage("-1:-1");
+    P.SetColsOnEachPage("-1:-1");
+    EXPECT_EQ(Titles(), "names: 0");
 }
 
 // BIFF2 to BIFF5: EXTERNSHEET indexes count in the list of the formula's
