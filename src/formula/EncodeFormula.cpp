@@ -259,6 +259,19 @@ void TEncodeFormula::NextToken()
         return;
     }
     case '#': {
+        // "#REF!" and a reference: a 3-D reference into a deleted sheet.
+        if (Formula.compare(Pos, 5, "#REF!") == 0 && Pos + 5 < End &&
+            (At(5) == '$' || IsDigit(At(5)) || (At(5) >= 'A' && At(5) <= 'Z'))) {
+            size_t I = 5;
+            while (Pos + I < End && (IsLetter(At(I)) || IsDigit(At(I)) || At(I) == '$' || At(I) == ':'))
+                ++I;
+            TRef R;
+            if (ParseAreaRef(Formula.substr(Pos + 5, I - 5), R)) {
+                TokenKind = ekRef3d;
+                TokenLen = I;
+                return;
+            }
+        }
         for (const auto& E : ErrorLiterals) {
             const size_t N = std::strlen(E.Text);
             if (Formula.compare(Pos, N, E.Text) == 0 && Pos + N <= End) {
@@ -295,6 +308,12 @@ void TEncodeFormula::NextToken()
             Fail(StrFmt("Invalid symbol \"%s\" in formula \"%s\"", Formula.substr(Pos, End - Pos).c_str(),
                         Formula.c_str()));
         ++I;
+        if (Formula.compare(Pos + I, 5, "#REF!") == 0 && Pos + I + 5 <= End) {
+            // A reference error on that sheet.
+            TokenKind = ekRef3d;
+            TokenLen = I + 5;
+            return;
+        }
         const size_t RefAt = I;
         while (Pos + I < End && (IsLetter(At(I)) || IsDigit(At(I)) || At(I) == '$' || At(I) == ':' || At(I) == '_'))
             ++I;
@@ -323,6 +342,11 @@ void TEncodeFormula::NextToken()
         const char Next = At(I);
         if (Next == '(') {
             TokenKind = ekFunction;
+            return;
+        }
+        if (Next == '!' && Formula.compare(Pos + I + 1, 5, "#REF!") == 0 && Pos + I + 6 <= End) {
+            TokenKind = ekRef3d;
+            TokenLen = I + 6;
             return;
         }
         if (Next == '!') {
@@ -667,7 +691,9 @@ void TEncodeFormula::Ref3d()
 {
     const std::string Whole = TokenText;
     size_t Bang;
-    if (!Whole.empty() && Whole[0] == '\'') {
+    if (Whole.compare(0, 5, "#REF!") == 0) {
+        Bang = 4; // the sheet text is "#REF!" itself
+    } else if (!Whole.empty() && Whole[0] == '\'') {
         size_t I = 1;
         while (I < Whole.size() && !(Whole[I] == '\'' && (I + 1 >= Whole.size() || Whole[I + 1] != '\'')))
             I += Whole[I] == '\'' ? 2 : 1;
@@ -677,15 +703,34 @@ void TEncodeFormula::Ref3d()
     }
     if (Bang == std::string::npos)
         Fail(StrFmt("Bad Sheet Reference \"%s\" in formula \"%s\"", Whole.c_str(), Formula.c_str()));
-    const std::string Sheet = Whole.substr(0, Bang);
+    const std::string Sheet = Whole.substr(0, Bang == 4 && Whole.compare(0, 5, "#REF!") == 0 ? 5 : Bang);
+    const bool RefError = Whole.compare(Bang + 1, std::string::npos, "#REF!") == 0;
     TRef R;
-    if (!ParseAreaRef(Whole.substr(Bang + 1), R))
+    if (!RefError && !ParseAreaRef(Whole.substr(Bang + 1), R))
         Fail(StrFmt("Invalid Reference \"%s\" in formula \"%s\"", Whole.substr(Bang + 1).c_str(), Formula.c_str()));
     int Index = -1;
     if (SheetCallback)
         SheetCallback(Sheet, Index);
     if (Index < 0)
         Fail(StrFmt("Unknown Sheet \"%s\" in formula \"%s\"", Sheet.c_str(), Formula.c_str()));
+    if (RefError) {
+        // tRefErr3d: the sheet, then a cell that is gone (BIFF8: row and
+        // column, 4 bytes; earlier: 8 reserved, first and last sheet, row and
+        // column, 3 bytes).
+        Put({ptgRefErr3d});
+        if (IsBIFF8(Version)) {
+            Put16(Index);
+            Put({0, 0, 0, 0});
+        } else {
+            Put16(0xFFFF);
+            for (int I = 0; I < 8; ++I)
+                Put({0});
+            Put16(Index);
+            Put16(Index);
+            Put({0, 0, 0});
+        }
+        return;
+    }
     const uint8_t Id = R.IsArea ? ptgArea3d : ptgRef3d;
     if (IsBIFF8(Version)) {
         Put({Id});

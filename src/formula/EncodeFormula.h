@@ -10,14 +10,17 @@
 //   power       := unary ("^" unary)*
 //   unary       := ("-" | "+")* primary "%"*
 //   primary     := "(" comparison ")" | function "(" arguments ")" | name | TRUE | FALSE
-//                | number | error | "text" | reference | area | sheet!reference | app|topic!'item'
+//                | number | error | "text" | reference | area | sheet!reference | sheet!#REF!
+//                | #REF!reference | app|topic!'item'
 //
 // Infix operators group from left to right, as spreadsheets compute them.
 // Arguments are split at the list separator outside quotes and nested
 // parentheses; an empty argument is a missing argument. Text constants take
 // doubled quotes for a quote; quoted sheet names doubled apostrophes.
-// Array constants, unions and intersections, whole rows and columns are not
-// in the grammar.
+// Whole columns and rows (A:B, 1:3) are areas. A reference into a deleted
+// sheet (#REF!A1) asks SheetCallback for the sheet text "#REF!"; sheet!#REF!
+// is a reference error on that sheet. Array constants, unions and
+// intersections are not in the grammar.
 //
 // Every failure raises Exception with the message of the table in
 // EncodeFormula.cpp; nothing is returned then.

@@ -141,6 +141,12 @@ void TTabulon::FindNameOrExternIndex(const std::string& Name, int& Index) const
 void TTabulon::FindSheetRefIndex(const std::string& Text, int& Index)
 {
     Index = -1;
+    if (Text == RefErrorText) {
+        // A sheet that is gone: this workbook's entry for no sheet.
+        Index = FNameDefs->AddExternSheet(static_cast<uint16_t>(FNameDefs->AddSupBook(OwnSupBookName, nullptr)),
+                                          0xFFFF, false, 0xFFFF);
+        return;
+    }
     std::string Rest = Text;
     const bool Quoted = Rest.size() > 2 && Rest.front() == '\'' && Rest.back() == '\'';
     if (Quoted)

@@ -17,7 +17,7 @@ TEncodeFormula Encoder(TExcelVersion Version = xvExcel97)
         Index = Name == "Rate" ? 4 : Name == "Total" ? 5 : -1;
     };
     E.SheetCallback = [](const std::string& Sheet, int& Index) {
-        Index = Sheet == "Sheet2" ? 1 : Sheet == "'My Sheet'" ? 2 : Sheet == "'Bob''s'" ? 3 : -1;
+        Index = Sheet == "Sheet2" ? 1 : Sheet == "'My Sheet'" ? 2 : Sheet == "'Bob''s'" ? 3 : Sheet == "#REF!" ? 9 : -1;
     };
     E.ExternFunctionCallback = [](const std::string& Name, int& NameIndex, int& RefIndex) {
         NameIndex = Name == "EDATE" ? 3 : -1;
@@ -75,6 +75,10 @@ TEST(EncodeFormula, TokensOfTheGrammar)
         {"Sheet2!B3", Bytes({0x3A, 1, 0, 2, 0, 1, 0xC0})},
         {"'My Sheet'!A1:B2", Bytes({0x3B, 2, 0, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0})},
         {"'Bob''s'!A1", Bytes({0x3A, 3, 0, 0, 0, 0, 0xC0})},
+        // A reference into a deleted sheet, a reference error on a sheet.
+        {"#REF!$B$3:C4", Bytes({0x3B, 9, 0, 2, 0, 3, 0, 1, 0, 2, 0xC0})},
+        {"Sheet2!#REF!+'My Sheet'!#REF!", Bytes({0x3C, 1, 0, 0, 0, 0, 0, 0x3C, 2, 0, 0, 0, 0, 0, 0x03})},
+        {"#REF!", Bytes({0x1C, 0x17})},
         {"EDATE(A1,1)", Bytes({0x39, 7, 0, 3, 0, 0, 0, 0x44, 0, 0, 0, 0xC0, 0x1E, 1, 0, 0x42, 3, 0xFF, 0})},
         {"  ", {}},
     };
@@ -145,11 +149,11 @@ TEST(EncodeFormula, DecoderReadsTheTextBack)
         else if (Kind == lkExternSheet && NameIndex > 0)
             Text = "EDATE";
         else
-            Text = Index == 1 ? "Sheet2!" : Index == 2 ? "'My Sheet'!" : "'Bob''s'!";
+            Text = Index == 1 ? "Sheet2!" : Index == 2 ? "'My Sheet'!" : Index == 9 ? "#REF!" : "'Bob''s'!";
     };
     for (const char* Text : {"1-2-3", "(1-2)-3", "IF(A1>0,\"say \"\"hi\"\"\",-B$2%)", "SUM(Sheet2!A1:B2,'My Sheet'!C3)",
                              "$A:$B", "1:$3", "Rate*+2", "EDATE(A1,1)", "IF(A1,,2)", "1.5&\"x\"<>\"y\"",
-                             "'Bob''s'!A1"}) {
+                             "'Bob''s'!A1", "#REF!$B$3:C4", "SUM(Sheet2!#REF!)"}) {
         const TBytes Tokens = E.Encode(Text);
         EXPECT_EQ(Decode(xvExcel97, Tokens, Lookup), Text) << Text;
     }

@@ -223,6 +223,8 @@ TEST(ComponentLookups, SheetsNamesAndExternalNames)
     EXPECT_EQ(Index, 1);
     XLS.FindSheetRefIndex("Nowhere", Index);
     EXPECT_EQ(Index, -1);
+    XLS.FindSheetRefIndex("#REF!", Index); // a sheet that is gone
+    EXPECT_EQ(Text(2, Index, -1), "#REF!");
     XLS.FindSheetRefIndex("'C:\\d\\[b.xls]S'", Index);
     EXPECT_EQ(Text(2, Index, -1), "'C:\\d\\[b.xls]S'!");
     // A sheet of another workbook that a SUPBOOK lists takes that SUPBOOK,
