@@ -158,6 +158,23 @@ TEST(NameRecords, Biff8NamesSheetsAndOtherWorkbooks)
     EXPECT_EQ(B.XLS.NameDefs().Name(1).Name, "\x06");
 }
 
+// A NAME record that claims more tokens than it holds keeps its place:
+// later names are still found by their positions.
+TEST(NameRecords, ACutNameKeepsItsPlace)
+{
+    TBytes Cut = Name("Cut", {0x3B, 0, 0}, true);
+    Cut[8] = 11; // the token count: a whole tArea3d
+    const TBytes Book = Cat({BOF8(0x0005), BoundSheet8("S"), Cut, Name("Rate", {0x1E, 7, 0}, true), EOFRec(),
+                             BOF8(0x0010), Formula(0, 0, {0x23, 2, 0, 0, 0}), EOFRec()});
+    TBook B(Book);
+    ASSERT_EQ(B.Error, "");
+    EXPECT_EQ(B.Cells, "0\t0\t0\tNumberFormula\t1\tRate\n");
+    ASSERT_EQ(B.XLS.AreaNames().Count(), 2);
+    EXPECT_EQ(B.XLS.AreaNames()[0].GetAreaName(), "Cut");
+    EXPECT_EQ(B.NameDef(0), "Truncated ptg[3B]");
+    EXPECT_EQ(B.NameDef(1), "7");
+}
+
 // BIFF5: each sheet has its own EXTERNSHEET list; names and 3-D references
 // of this workbook name their sheets directly.
 TEST(NameRecords, Biff5ListsPerSheet)
