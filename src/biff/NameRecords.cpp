@@ -131,15 +131,20 @@ void RecEXTERNNAME(TReadContext& Ctx, const TBiffRecord& R)
     if (V >= xvExcel97) {
         // An external name belongs to the SUPBOOK before it; without one it
         // names nothing a formula can reach, and is skipped.
-        if (Names.SupBookCount() == 0 || C.Remaining() < 8)
+        if (Names.SupBookCount() == 0)
             return;
+        // A record too short for its fields still takes its place among the
+        // SUPBOOK's names, with what it holds.
+        if (C.Remaining() < 8) {
+            Names.AddExternName(C.Remaining() >= 2 ? C.U16() : 0, std::string(), {});
+            return;
+        }
         const uint16_t Options = C.U16();
         C.Skip(4);
         const size_t Count = C.U8();
         const uint8_t Flags = C.U8();
-        if (C.Remaining() < ((Flags & 1) ? 2 * Count : Count))
-            return;
-        const auto Chars = C.Bytes((Flags & 1) ? 2 * Count : Count, "the name");
+        const size_t Bytes = std::min((Flags & 1) ? 2 * Count : Count, C.Remaining());
+        const auto Chars = C.Bytes((Flags & 1) ? Bytes & ~size_t(1) : Bytes, "the name");
         const std::string Name =
             (Flags & 1) ? Utf16LeToUtf8(Chars.data(), Chars.size()) : Latin1ToUtf8(Chars.data(), Chars.size());
         std::span<const uint8_t> Data;
@@ -152,17 +157,14 @@ void RecEXTERNNAME(TReadContext& Ctx, const TBiffRecord& R)
         Names.AddExternName(Options, Name, Data);
         return;
     }
+    // As above, a short record keeps its place with what it holds.
     uint16_t Options = 0;
-    if (V >= xvExcel30) {
-        if (C.Remaining() < 3)
-            return;
+    if (V >= xvExcel30 && C.Remaining() >= 2) {
         Options = C.U16();
         if (V == xvExcel50)
             C.Skip(std::min<size_t>(4, C.Remaining()));
     }
-    if (C.Remaining() < 1)
-        return;
-    const size_t Count = C.U8();
+    const size_t Count = C.Remaining() >= 1 ? C.U8() : 0;
     std::string Name = EarlyText(Ctx, C.Bytes(std::min(Count, C.Remaining())));
     // Older writers put a control character before the name.
     while (!Name.empty() && static_cast<unsigned char>(Name[0]) < 0x20)
