@@ -117,7 +117,9 @@ def ours(tabulon, path):
     return cells, names
 
 
-URL_LENGTH = re.compile(r"[^A-Za-z0-9\\/ ]((?:https?|ftp)://)")
+# A URL in a path: the character before "http" is the URL's length, which
+# POI keeps; the start-up folder mark (0x06) POI writes as "./".
+URL_LENGTH = re.compile(r"(^|[\[\\/'])[^\[\\/]((?:https?|ftp)://)")
 
 
 def kind(a, b):
@@ -128,8 +130,10 @@ def kind(a, b):
         if "out of bounds for length 368" in a or "bad function index" in a or "built-in function index" in a:
             return "POI cannot decode: macro sheet command or function"
         return "POI cannot decode"
-    if URL_LENGTH.search(a) and normalise(URL_LENGTH.sub(r"\1", a)) == normalise(b):
+    if URL_LENGTH.search(a) and normalise(URL_LENGTH.sub(r"\1\2", a)) == normalise(b):
         return "POI keeps the length character of a URL"
+    if "[./" in a and normalise(a.replace("[./", "[")) == normalise(b):
+        return "POI writes ./ for the start-up folder"
     if "!" in b and normalise(b).endswith("!" + normalise(a)):
         return "POI leaves out the workbook of an external name or function"
     if "TABLE(" in b:

@@ -47,7 +47,13 @@ def ours(tabulon, path):
             try:
                 norm = ("n", float(value))
             except ValueError:
-                norm = ("b", value == "TRUE") if value in ("TRUE", "FALSE") else ("e", value)
+                # An array formula's result: a Boolean, an error or a text.
+                if value in ("TRUE", "FALSE"):
+                    norm = ("b", value == "TRUE")
+                elif value in ("#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"):
+                    norm = ("e", value)
+                else:
+                    norm = ("s", value)
         elif kind in ("String", "StringFormula"):
             norm = ("s", value)
         elif kind in ("Boolean", "BooleanFormula"):

@@ -5,8 +5,9 @@ decoder could not show: a token it does not decode ("Unknown ptg"), array
 constants without their values ("Missing array data"), tokens cut short
 ("Truncated ptg"), a name or REF index beyond the workbook's tables
 ("#NAME!"), no lookup at all ("#NAME?" where no error constant stands), an
-empty stack ("[ERROR]", "<Val missing>"), and 3-D references whose sheet
-text is missing or a deleted sheet ("#REF!" before "!" or a cell).
+empty stack ("[ERROR]", "<Val missing>"), 3-D references whose sheet text
+is missing, and, for reference, those into a deleted sheet ("#REF!" before
+a cell), which spreadsheets show the same way.
 
 Usage: count_formula_markers.py TABULON CORPUS_DIR [PASSWORDS_TSV]
 
@@ -28,7 +29,8 @@ MARKERS = [
     ("#NAME! (index beyond the tables)", re.compile(r"#NAME!")),
     ("#NAME? outside a constant (no lookup)", None),
     ("[ERROR] or <Val missing>", re.compile(r"\[ERROR\]|<Val missing>")),
-    ("sheet lost (#REF! or nothing before '!')", re.compile(r"#REF!(?:!|\$?[A-Z]{1,2}\$?[0-9])|(?:^|[(,=+\-*/&^<>:])!")),
+    ("sheet lost (nothing before '!')", re.compile(r"(?:^|[(,=+\-*/&^<>:])!")),
+    ("deleted sheet (#REF! before a reference)", re.compile(r"#REF!(?:!|\$?[A-Z]{1,2}\$?[0-9]|\$?[0-9]+:|\$?[A-Z]{1,2}:)")),
     ("unresolved extern ([EXTERN or [DELETED])", re.compile(r"\[EXTERN|\[DELETED\]")),
 ]
 

@@ -10,6 +10,8 @@
 #include "model/Tabulon.h"
 #include "model/TextCodec.h"
 
+#include <algorithm>
+
 namespace {
 
 // The EXTERNSHEET list BIFF2 to BIFF5 records belong to: BIFF5 sheets keep
@@ -129,15 +131,20 @@ void RecEXTERNNAME(TReadContext& Ctx, const TBiffRecord& R)
     if (V >= xvExcel97) {
         // An external name belongs to the SUPBOOK before it; without one it
         // names nothing a formula can reach, and is skipped.
-        if (Names.SupBookCount() == 0 || C.Remaining() < 8)
+        if (Names.SupBookCount() == 0)
             return;
+        // A record too short for its fields still takes its place among the
+        // SUPBOOK's names, with what it holds.
+        if (C.Remaining() < 8) {
+            Names.AddExternName(C.Remaining() >= 2 ? C.U16() : 0, std::string(), {});
+            return;
+        }
         const uint16_t Options = C.U16();
         C.Skip(4);
         const size_t Count = C.U8();
         const uint8_t Flags = C.U8();
-        if (C.Remaining() < ((Flags & 1) ? 2 * Count : Count))
-            return;
-        const auto Chars = C.Bytes((Flags & 1) ? 2 * Count : Count, "the name");
+        const size_t Bytes = std::min((Flags & 1) ? 2 * Count : Count, C.Remaining());
+        const auto Chars = C.Bytes((Flags & 1) ? Bytes & ~size_t(1) : Bytes, "the name");
         const std::string Name =
             (Flags & 1) ? Utf16LeToUtf8(Chars.data(), Chars.size()) : Latin1ToUtf8(Chars.data(), Chars.size());
         std::span<const uint8_t> Data;
@@ -150,17 +157,14 @@ void RecEXTERNNAME(TReadContext& Ctx, const TBiffRecord& R)
         Names.AddExternName(Options, Name, Data);
         return;
     }
+    // As above, a short record keeps its place with what it holds.
     uint16_t Options = 0;
-    if (V >= xvExcel30) {
-        if (C.Remaining() < 3)
-            return;
+    if (V >= xvExcel30 && C.Remaining() >= 2) {
         Options = C.U16();
         if (V == xvExcel50)
             C.Skip(std::min<size_t>(4, C.Remaining()));
     }
-    if (C.Remaining() < 1)
-        return;
-    const size_t Count = C.U8();
+    const size_t Count = C.Remaining() >= 1 ? C.U8() : 0;
     std::string Name = EarlyText(Ctx, C.Bytes(std::min(Count, C.Remaining())));
     // Older writers put a control character before the name.
     while (!Name.empty() && static_cast<unsigned char>(Name[0]) < 0x20)
@@ -187,49 +191,50 @@ void RecNAME(TReadContext& Ctx, const TBiffRecord& R)
 {
     const TExcelVersion V = Ctx.Version();
     TByteCursor C = R.Cursor();
-    uint16_t Options, Reserved = 0, Sheet = 0;
-    size_t NameCount, TokenCount;
+    uint16_t Options = 0, Reserved = 0, Sheet = 0;
+    size_t NameCount = 0, TokenCount = 0;
     std::string Name;
-    if (V <= xvExcel21 && R.Id == brNAME) {
-        if (C.Remaining() < 5)
-            return;
-        Options = C.U8();
-        C.Skip(2);
-        NameCount = C.U8();
-        TokenCount = C.U8();
-    } else {
-        if (C.Remaining() < 6)
-            return;
-        Options = C.U16();
-        C.Skip(1);
-        NameCount = C.U8();
-        TokenCount = C.U16();
-        if (V >= xvExcel50) {
-            if (C.Remaining() < 8)
+    std::span<const uint8_t> Tokens, Extra;
+    // Formulas name defined names by their position, so a record too short
+    // for its fields still takes its place: with the name and the tokens it
+    // holds (cut tokens show as such where the definition is decoded).
+    const auto Read = [&] {
+        if (V <= xvExcel21 && R.Id == brNAME) {
+            if (C.Remaining() < 5)
                 return;
-            Reserved = C.U16();
-            Sheet = C.U16();
-            C.Skip(4);
+            Options = C.U8();
+            C.Skip(2);
+            NameCount = C.U8();
+            TokenCount = C.U8();
+        } else {
+            if (C.Remaining() < 6)
+                return;
+            Options = C.U16();
+            C.Skip(1);
+            NameCount = C.U8();
+            TokenCount = C.U16();
+            if (V >= xvExcel50) {
+                if (C.Remaining() < 8)
+                    return;
+                Reserved = C.U16();
+                Sheet = C.U16();
+                C.Skip(4);
+            }
         }
-    }
-    // A record too short for its name and tokens is skipped.
-    if (V >= xvExcel97) {
-        if (C.Remaining() < 1)
-            return;
-        const uint8_t Flags = C.U8("the name's flags");
-        if (C.Remaining() < ((Flags & 1) ? 2 * NameCount : NameCount))
-            return;
-        const auto Chars = C.Bytes((Flags & 1) ? 2 * NameCount : NameCount, "the name");
-        Name = (Flags & 1) ? Utf16LeToUtf8(Chars.data(), Chars.size()) : Latin1ToUtf8(Chars.data(), Chars.size());
-    } else {
-        if (C.Remaining() < NameCount)
-            return;
-        Name = EarlyText(Ctx, C.Bytes(NameCount, "the name"));
-    }
-    if (C.Remaining() < TokenCount)
-        return;
-    const auto Tokens = C.Bytes(TokenCount, "the name's formula");
-    const auto Extra = C.Rest();
+        if (V >= xvExcel97) {
+            if (C.Remaining() < 1)
+                return;
+            const uint8_t Flags = C.U8("the name's flags");
+            const size_t Bytes = std::min((Flags & 1) ? 2 * NameCount : NameCount, C.Remaining());
+            const auto Chars = C.Bytes((Flags & 1) ? Bytes & ~size_t(1) : Bytes, "the name");
+            Name = (Flags & 1) ? Utf16LeToUtf8(Chars.data(), Chars.size()) : Latin1ToUtf8(Chars.data(), Chars.size());
+        } else {
+            Name = EarlyText(Ctx, C.Bytes(std::min(NameCount, C.Remaining()), "the name"));
+        }
+        Tokens = C.Bytes(std::min(TokenCount, C.Remaining()), "the name's formula");
+        Extra = C.Rest();
+    };
+    Read();
 
     TNameDefs& Names = Ctx.Owner.NameDefs();
     const int Index = Names.AddName(Options, Reserved, Sheet, Name, Tokens, V);

@@ -158,6 +158,30 @@ TEST(NameRecords, Biff8NamesSheetsAndOtherWorkbooks)
     EXPECT_EQ(B.XLS.NameDefs().Name(1).Name, "\x06");
 }
 
+// A NAME or EXTERNNAME record that is cut short keeps its place: later
+// names are still found by their positions.
+TEST(NameRecords, ACutNameKeepsItsPlace)
+{
+    TBytes Cut = Name("Cut", {0x3B, 0, 0}, true);
+    Cut[8] = 11; // the token count: a whole tArea3d
+    TBytes ExternSheet;
+    for (const uint16_t W : {1, 0, 0xFFFE, 0xFFFE})
+        PutU16(ExternSheet, W);
+    const TBytes Book = Cat({BOF8(0x0005), BoundSheet8("S"), Rec(0x01AE, {1, 0, 1, 0x3A}), Rec(0x0023, {0, 0, 0}),
+                             Rec(0x0023, {0, 0, 0, 0, 0, 0, 5, 0, 'E', 'D', 'A', 'T', 'E', 0, 0}),
+                             Rec(0x0017, ExternSheet), Cut, Name("Rate", {0x1E, 7, 0}, true), EOFRec(),
+                             BOF8(0x0010), Formula(0, 0, {0x23, 2, 0, 0, 0}),
+                             Formula(0, 1, {0x39, 0, 0, 2, 0, 0, 0, 0x42, 1, 0xFF, 0}), EOFRec()});
+    TBook B(Book);
+    ASSERT_EQ(B.Error, "");
+    EXPECT_EQ(B.Cells, "0\t0\t0\tNumberFormula\t1\tRate\n"
+                       "0\t0\t1\tNumberFormula\t1\tEDATE()\n");
+    ASSERT_EQ(B.XLS.AreaNames().Count(), 2);
+    EXPECT_EQ(B.XLS.AreaNames()[0].GetAreaName(), "Cut");
+    EXPECT_EQ(B.NameDef(0), "Truncated ptg[3B]");
+    EXPECT_EQ(B.NameDef(1), "7");
+}
+
 // BIFF5: each sheet has its own EXTERNSHEET list; names and 3-D references
 // of this workbook name their sheets directly.
 TEST(NameRecords, Biff5ListsPerSheet)

@@ -111,7 +111,7 @@ void RoundTrip(TCounts& C, const std::string& Where, const std::string& Text, co
         std::string Why = What.substr(0, What.find(" \""));
         if ((Why == "Unexpected" || Why == "Invalid character") && What.size() > Why.size() + 2)
             Why += std::string(" '") + What[Why.size() + 2] + "'";
-        if (++C.NotCovered[Why] <= 3)
+        if (++C.NotCovered[Why] <= 3 || std::getenv("ROUNDTRIP_ALL"))
             C.Examples[Why].push_back(Text);
         return;
     }
