@@ -4,6 +4,7 @@
 #include "Tabulon.h"
 #include "XLSUtils.h"
 #include "formula/DecodeFormula.h"
+#include "formula/EncodeFormula.h"
 
 #include <algorithm>
 
@@ -60,4 +61,16 @@ std::string TDataValidation::Decode(const std::vector<uint8_t>& Tokens) const
     if (ValidationType == vtList)
         std::replace(Text.begin(), Text.end(), '\0', ArgSeparator());
     return Text;
+}
+
+std::vector<uint8_t> TDataValidation::Encode(const std::string& Text) const
+{
+    std::string Formula = Text;
+    // The values of a list are kept in one text constant, separated by
+    // character 0.
+    if (ValidationType == vtList && Formula.size() >= 2 && Formula.front() == '"' && Formula.back() == '"' &&
+        Formula.find('"', 1) == Formula.size() - 1)
+        std::replace(Formula.begin() + 1, Formula.end() - 1, ArgSeparator(), '\0');
+    TEncodeFormula Encoder;
+    return Encoder.Encode(Formula, 512);
 }

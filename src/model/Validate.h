@@ -62,6 +62,12 @@ public:
     // the list separator, as they are typed.
     std::string GetExpression1() const { return Decode(FExpr1); }
     std::string GetExpression2() const { return Decode(FExpr2); }
+    // Replace the operand with the tokens of Text (at most 512 bytes of
+    // them). A list given as values is one text constant whose values are
+    // separated by the list separator, as the getters give it. A text the
+    // formula encoder refuses raises its message; the old tokens stay.
+    void SetExpression1(const std::string& Text) { FExpr1 = Encode(Text); }
+    void SetExpression2(const std::string& Text) { FExpr2 = Encode(Text); }
 
     // Copies of the token bytes.
     void SetExpr1Tokens(const uint8_t* Data, int Len) { FExpr1.assign(Data, Data + (Len > 0 ? Len : 0)); }
@@ -92,6 +98,7 @@ public:
 
 private:
     std::string Decode(const std::vector<uint8_t>& Tokens) const;
+    std::vector<uint8_t> Encode(const std::string& Text) const;
 
     const TDataValidations* FCollection;
     std::vector<uint8_t> FExpr1;

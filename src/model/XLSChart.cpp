@@ -1,6 +1,9 @@
 #include "XLSChart.h"
 
 #include "Exception.h"
+#include "SheetData.h"
+#include "Tabulon.h"
+#include "formula/EncodeFormula.h"
 #include "Validate.h"
 #include "XLSUtils.h"
 
@@ -49,6 +52,21 @@ std::string TChartSerie::Decode(const std::vector<uint8_t>& Tokens) const
     if (Tokens.empty() || !Charts)
         return std::string();
     return DecodeObjectFormula(Charts->Sheet(), Tokens);
+}
+
+void TChartSerie::Encode(const std::string& Text, std::vector<uint8_t>& Tokens) const
+{
+    // A series' formula may take a whole record.
+    constexpr int MaxTokens = 8224;
+    Tokens.clear();
+    const TXLSCharts* Charts = FCollection ? FCollection->Charts() : nullptr;
+    TTabulon* Owner = Charts ? Charts->Sheet().Collection().GetOwner() : nullptr;
+    if (Owner) {
+        Tokens = Owner->Encoder().Encode(Text, MaxTokens);
+        return;
+    }
+    TEncodeFormula Encoder;
+    Tokens = Encoder.Encode(Text, MaxTokens);
 }
 
 TXLSChart::TXLSChart(const TXLSCharts* Collection, int Index)

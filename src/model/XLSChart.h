@@ -89,6 +89,11 @@ public:
     // The areas as formula text (empty without tokens).
     std::string GetArea() const { return Decode(AreaTokens); }
     std::string GetCategories() const { return Decode(CategoryTokens); }
+    // Replace them with the tokens of Text, encoded with the workbook's
+    // names and sheets. A text the formula encoder refuses raises its
+    // message and leaves no tokens.
+    void SetArea(const std::string& Text) { Encode(Text, AreaTokens); }
+    void SetCategories(const std::string& Text) { Encode(Text, CategoryTokens); }
     int AreaSize() const { return static_cast<int>(AreaTokens.size()); }
     int CategorySize() const { return static_cast<int>(CategoryTokens.size()); }
 
@@ -107,6 +112,7 @@ public:
 
 private:
     std::string Decode(const std::vector<uint8_t>& Tokens) const;
+    void Encode(const std::string& Text, std::vector<uint8_t>& Tokens) const;
 
     const TChartSeries* FCollection;
 };

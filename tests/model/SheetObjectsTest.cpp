@@ -1,3 +1,4 @@
+#include "formula/DecodeFormula.h"
 #include "model/Exception.h"
 #include "model/Tabulon.h"
 #include "model/TempFile.h"
@@ -339,6 +340,27 @@ TEST(Validations, ExpressionsDecodeFromTheirTokens)
     EXPECT_EQ(V.GetExpression1(), "A24");
 }
 
+TEST(Validations, ExpressionsEncodeFromText)
+{
+    TTabulon XLS;
+    TDataValidation& V = XLS.Sheets()[0].Validations.Add();
+    V.SetExpression1("10");
+    EXPECT_EQ(V.GetExpr1Definition(), "1E0A00");
+    V.SetExpression2("SUM(B3:C4)*2");
+    EXPECT_EQ(V.GetExpression2(), "SUM(B3:C4)*2");
+
+    // The values of a list: separated by character 0 in the tokens.
+    const std::string List = std::string("\"a") + ArgSeparator() + "b\"";
+    V.ValidationType = vtList;
+    V.SetExpression1(List);
+    EXPECT_EQ(V.GetExpr1Definition(), "170300610062");
+    EXPECT_EQ(V.GetExpression1(), List);
+
+    // A text the encoder refuses keeps the old tokens.
+    EXPECT_NE(Message([&] { V.SetExpression1("1+"); }), "(no exception)");
+    EXPECT_EQ(V.GetExpression1(), List);
+}
+
 TEST(Charts, NewChartsAndSeries)
 {
     TTabulon XLS;
@@ -363,6 +385,15 @@ TEST(Charts, NewChartsAndSeries)
     S.SetCategoryDefinition("250000030001000100");
     EXPECT_EQ(S.CategorySize(), 9);
     EXPECT_EQ(S.GetCategories(), "$B$1:$B$4");
+
+    // Written as text: encoded with the workbook's sheets; a text the
+    // encoder refuses leaves no tokens.
+    S.SetArea("'Sheet 1'!$C$2:$C$9");
+    EXPECT_EQ(S.GetArea(), "'Sheet 1'!$C$2:$C$9");
+    S.SetCategories("$D$2:$D$9");
+    EXPECT_EQ(S.GetCategoryDefinition(), "250100080003000300");
+    EXPECT_NE(Message([&] { S.SetCategories("$D$2:"); }), "(no exception)");
+    EXPECT_EQ(S.CategorySize(), 0);
 }
 
 } // namespace
