@@ -104,7 +104,7 @@ std::vector<uint8_t> TEncodeFormula::Encode(const std::string& Text, int Size)
     NextToken();
     if (TokenKind == ekEnd)
         return {};
-    Comparison();
+    Union();
     NextToken();
     if (TokenKind != ekEnd)
         Fail(StrFmt("Unexpected \"%s\" in formula \"%s\"", Formula.substr(Pos, End - Pos).c_str(), Formula.c_str()));
@@ -231,6 +231,7 @@ void TEncodeFormula::NextToken()
     case '(': TokenKind = ekOpen; return;
     case ')': TokenKind = ekClose; return;
     case '%': TokenKind = ekPercent; return;
+    case ',': TokenKind = ekList; return;
     case '<':
         TokenKind = At(1) == '>' ? ekNE : At(1) == '=' ? ekLE : ekLT;
         TokenLen = TokenKind == ekLT ? 1 : 2;
@@ -363,7 +364,7 @@ void TEncodeFormula::NextToken()
             TokenKind = ekDDE;
             return;
         }
-        if (Pos + I < End && !std::strchr("&)*+-/<=>^%", Next) && Next != Separator)
+        if (Pos + I < End && !std::strchr("&)*+-/<=>^%,", Next) && Next != Separator)
             Fail(StrFmt("Invalid symbol \"%s\" in formula \"%s\"", Formula.substr(Pos, End - Pos).c_str(),
                         Formula.c_str()));
         TokenKind = ekName;
@@ -411,6 +412,20 @@ void TEncodeFormula::Consume()
 {
     TokenText = Formula.substr(Pos, TokenLen);
     Pos += TokenLen;
+}
+
+// Areas joined into a list (tList), always with a comma.
+void TEncodeFormula::Union()
+{
+    Comparison();
+    for (;;) {
+        NextToken();
+        if (TokenKind != ekList)
+            return;
+        Consume();
+        Comparison();
+        Put({ptgList});
+    }
 }
 
 void TEncodeFormula::Comparison()
@@ -517,7 +532,7 @@ void TEncodeFormula::Primary()
     switch (TokenKind) {
     case ekOpen:
         Consume();
-        Comparison();
+        Union();
         NextToken();
         if (TokenKind != ekClose)
             Fail("Right paranthese is missing \"" + Formula + "\"");
@@ -864,7 +879,7 @@ void TEncodeFormula::FunctionCall(const std::string& Name)
             if (TokenKind == ekEnd) {
                 Put({ptgMissArg});
             } else {
-                Comparison();
+                Union();
                 NextToken();
                 if (TokenKind != ekEnd)
                     Fail(StrFmt("Unexpected \"%s\" in formula \"%s\"", Formula.substr(Pos, End - Pos).c_str(),

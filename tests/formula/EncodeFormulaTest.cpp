@@ -79,6 +79,10 @@ TEST(EncodeFormula, TokensOfTheGrammar)
         {"#REF!$B$3:C4", Bytes({0x3B, 9, 0, 2, 0, 3, 0, 1, 0, 2, 0xC0})},
         {"Sheet2!#REF!+'My Sheet'!#REF!", Bytes({0x3C, 1, 0, 0, 0, 0, 0, 0x3C, 2, 0, 0, 0, 0, 0, 0x03})},
         {"#REF!", Bytes({0x1C, 0x17})},
+        // Unions: of the whole text, in parentheses inside an argument.
+        {"Sheet2!$A:$A,Sheet2!$1:$1", Bytes({0x3B, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0x3B, 1, 0, 0, 0, 0, 0, 0, 0,
+                                              0xFF, 0, 0x10})},
+        {"SUM((A1,B1),2)", Bytes({0x44, 0, 0, 0, 0xC0, 0x44, 0, 0, 1, 0xC0, 0x10, 0x15, 0x1E, 2, 0, 0x42, 2, 4, 0})},
         {"EDATE(A1,1)", Bytes({0x39, 7, 0, 3, 0, 0, 0, 0x44, 0, 0, 0, 0xC0, 0x1E, 1, 0, 0x42, 3, 0xFF, 0})},
         {"  ", {}},
     };
@@ -153,7 +157,8 @@ TEST(EncodeFormula, DecoderReadsTheTextBack)
     };
     for (const char* Text : {"1-2-3", "(1-2)-3", "IF(A1>0,\"say \"\"hi\"\"\",-B$2%)", "SUM(Sheet2!A1:B2,'My Sheet'!C3)",
                              "$A:$B", "1:$3", "Rate*+2", "EDATE(A1,1)", "IF(A1,,2)", "1.5&\"x\"<>\"y\"",
-                             "'Bob''s'!A1", "#REF!$B$3:C4", "SUM(Sheet2!#REF!)"}) {
+                             "'Bob''s'!A1", "#REF!$B$3:C4", "SUM(Sheet2!#REF!)", "Sheet2!A:A,Sheet2!1:1",
+                             "SUM((A1:A2,B1),C1)"}) {
         const TBytes Tokens = E.Encode(Text);
         EXPECT_EQ(Decode(xvExcel97, Tokens, Lookup), Text) << Text;
     }
