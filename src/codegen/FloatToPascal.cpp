@@ -1,5 +1,6 @@
 #include "CellValueEmitter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -35,6 +36,45 @@ char* ShortestDouble(char* First, char* Last, double Value)
         const int ExponentForm = Mantissa + (Mantissa > 1 ? 1 : 0) + 4;
         if (Digits <= ExponentForm)
             return std::to_chars(First, Last, N).ptr;
+    }
+    // Short decimals (prices, percentages, measurements) are the next most
+    // common. N / 10^K with N an integer below 2^50 and K <= 6 is read back
+    // by a correctly rounding reader as the quotient of two exact doubles,
+    // which one division gives exactly, so the test below is the round trip
+    // itself; the first K that passes gives the fewest significant digits,
+    // and below 2^50 no other N of that K reads back as Value. From 0.001 up
+    // the plain form of such a number is never longer than the exponent
+    // form, so the text is the one std::to_chars writes.
+    const double Magnitude = std::fabs(Value);
+    if (Magnitude >= 0.001 && Magnitude < 1e9 && Magnitude != std::trunc(Magnitude)) {
+        static constexpr double Pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+        for (int K = 1; K <= 6; ++K) {
+            const double Scaled = Magnitude * Pow10[K];
+            if (Scaled >= 1125899906842624.0) // 2^50
+                break;
+            const double N = std::nearbyint(Scaled);
+            if (N / Pow10[K] != Magnitude)
+                continue;
+            // Digits of N with the point K places from the right.
+            char Digits[24];
+            char* const DigitsEnd = std::to_chars(Digits, Digits + sizeof Digits, static_cast<uint64_t>(N)).ptr;
+            const int Count = static_cast<int>(DigitsEnd - Digits);
+            if (Last - First < Count + K + 3)
+                break;
+            char* P = First;
+            if (Value < 0)
+                *P++ = '-';
+            if (Count <= K) {
+                *P++ = '0';
+                *P++ = '.';
+                for (int I = Count; I < K; ++I)
+                    *P++ = '0';
+                return std::copy(Digits, DigitsEnd, P);
+            }
+            P = std::copy(Digits, DigitsEnd - K, P);
+            *P++ = '.';
+            return std::copy(DigitsEnd - K, DigitsEnd, P);
+        }
     }
     return std::to_chars(First, Last, Value).ptr;
 }

@@ -192,4 +192,26 @@ TEST(ShortestDouble, IntegersMatchToChars)
     }
 }
 
+// The short-decimal path must give std::to_chars' text exactly too: decimals
+// of every length and scale around its limits, and arbitrary doubles.
+TEST(ShortestDouble, DecimalsMatchToChars)
+{
+    std::mt19937_64 Random(7);
+    std::vector<double> Values = {0.001, -0.001, 0.0015, 0.00099999, 0.1, 0.5, 1.5, 0.3, 0.1 + 0.2, 999999999.5,
+                                  999999999.999999, 1e9 + 0.5, 123456.789012, 0.000999, 2.675, 1.005, 8.675309};
+    for (int I = 0; I < 200000; ++I) {
+        const int K = static_cast<int>(Random() % 9);
+        const uint64_t N = Random() % 100000000000000000ull >> (Random() % 57);
+        Values.push_back((I % 2 ? -1.0 : 1.0) * static_cast<double>(N) / std::pow(10.0, K));
+    }
+    for (int I = 0; I < 100000; ++I)
+        Values.push_back(std::ldexp(static_cast<double>(Random() >> 11), static_cast<int>(Random() % 100) - 100));
+    for (const double V : Values) {
+        char Want[32];
+        char Got[32];
+        const std::string Expected(Want, std::to_chars(Want, Want + sizeof Want, V).ptr);
+        ASSERT_EQ(std::string(Got, ShortestDouble(Got, Got + sizeof Got, V)), Expected) << Expected;
+    }
+}
+
 } // namespace
