@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <limits>
 #include <system_error>
 
@@ -139,32 +141,28 @@ bool SurelyReadsBack(const char* First, const char* Last, double Value)
 
 } // namespace
 
-void AppendFloatToPascal(std::string& Out, double Value)
+char* FloatToPascalChars(char* Buf, double Value)
 {
+    const auto Put = [Buf](std::string_view Text) {
+        std::memcpy(Buf, Text.data(), Text.size());
+        return Buf + Text.size();
+    };
     // Pascal has no literal for these; SysUtils reads them back from text.
-    if (std::isnan(Value)) {
-        Out += "StrToFloat('NaN')";
-        return;
-    }
-    if (std::isinf(Value)) {
-        Out += Value > 0 ? "StrToFloat('Inf')" : "StrToFloat('-Inf')";
-        return;
-    }
-    if (Value == 0 && std::signbit(Value)) {
-        Out += "-0.0";
-        return;
-    }
-    char Buf[64];
+    if (std::isnan(Value))
+        return Put("StrToFloat('NaN')");
+    if (std::isinf(Value))
+        return Put(Value > 0 ? "StrToFloat('Inf')" : "StrToFloat('-Inf')");
+    if (Value == 0 && std::signbit(Value))
+        return Put("-0.0");
+    char* const Last = Buf + FloatToPascalSize;
     // Integers below 2^53 are exact in every reader.
     const bool Large = std::fabs(Value) >= 1e15;
-    if (!Large && Value == std::trunc(Value)) {
-        Out.append(Buf, ShortestDouble(Buf, Buf + sizeof Buf, Value));
-        return;
-    }
+    if (!Large && Value == std::trunc(Value))
+        return ShortestDouble(Buf, Last, Value);
     // Large integral values in plain digits would be integer literals past
     // the range of Int64; the exponent form keeps them real.
-    char* End = Large ? std::to_chars(Buf, Buf + sizeof Buf, Value, std::chars_format::scientific).ptr
-                      : ShortestDouble(Buf, Buf + sizeof Buf, Value);
+    char* End = Large ? std::to_chars(Buf, Last, Value, std::chars_format::scientific).ptr
+                      : ShortestDouble(Buf, Last, Value);
     // The shortest text reads back in a correctly rounding reader; where it
     // does not also read back through extended precision, more digits are
     // written until it does. 21 significant digits always do: they lie closer
@@ -172,13 +170,19 @@ void AppendFloatToPascal(std::string& Out, double Value)
     if (!SurelyReadsBack(Buf, End, Value) && !ReadsBackExactly(Buf, End, Value)) {
         const int Shortest = static_cast<int>(End - Buf);
         for (int Digits = 2; Digits <= 21; ++Digits) {
-            End = Large ? std::to_chars(Buf, Buf + sizeof Buf, Value, std::chars_format::scientific, Digits - 1).ptr
-                        : std::to_chars(Buf, Buf + sizeof Buf, Value, std::chars_format::general, Digits).ptr;
+            End = Large ? std::to_chars(Buf, Last, Value, std::chars_format::scientific, Digits - 1).ptr
+                        : std::to_chars(Buf, Last, Value, std::chars_format::general, Digits).ptr;
             if (End - Buf >= Shortest && ReadsBackExactly(Buf, End, Value))
                 break;
         }
     }
-    Out.append(Buf, End);
+    return End;
+}
+
+void AppendFloatToPascal(std::string& Out, double Value)
+{
+    char Buf[FloatToPascalSize];
+    Out.append(Buf, FloatToPascalChars(Buf, Value));
 }
 
 std::string FloatToPascal(double Value)

@@ -6,6 +6,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,13 @@ void AppendInt(std::string& Out, int Value)
 {
     char Buf[16];
     Out.append(Buf, std::to_chars(Buf, Buf + sizeof Buf, Value).ptr);
+}
+
+// Copies Text to P and returns the end.
+char* Put(char* P, std::string_view Text)
+{
+    std::memcpy(P, Text.data(), Text.size());
+    return P + Text.size();
 }
 
 // One kind of call: its table's record type and name, and the statement
@@ -45,12 +54,8 @@ class TBlock {
 public:
     bool Empty() const { return FEnds.empty(); }
     size_t Size() const { return FEnds.size(); }
-    // The text of the element being added; Close ends it.
-    std::string& Open()
-    {
-        FText += "    ";
-        return FText;
-    }
+    // The text the element being added goes to; Close ends it.
+    std::string& Text() { return FText; }
     void Close()
     {
         FText += ',';
@@ -208,34 +213,41 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
                 case TCellCall::ckNumFormula: Kind = 4; break;
                 case TCellCall::ckNone: break;
                 }
-                std::string& Item = Blocks[Kind].Open();
-                Item += "(C:";
-                AppendInt(Item, Call.Col);
-                Item += ";R:";
-                AppendInt(Item, Call.Row);
-                Item += ";F:";
-                AppendInt(Item, Call.Format);
+                // The fixed part is put together in place; only a text goes
+                // through the string.
+                char Head[96 + FloatToPascalSize];
+                char* P = Put(Head, "    (C:");
+                P = std::to_chars(P, P + 11, Call.Col).ptr;
+                P = Put(P, ";R:");
+                P = std::to_chars(P, P + 11, Call.Row).ptr;
+                P = Put(P, ";F:");
+                P = std::to_chars(P, P + 11, Call.Format).ptr;
+                std::string& Item = Blocks[Kind].Text();
                 switch (Call.Kind) {
                 case TCellCall::ckNumber:
-                    Item += ";V:";
-                    AppendFloatToPascal(Item, Call.Number);
+                    P = Put(P, ";V:");
+                    P = FloatToPascalChars(P, Call.Number);
                     break;
                 case TCellCall::ckText:
-                    Item += ";S:";
+                    P = Put(P, ";S:");
+                    Item.append(Head, P);
                     AppendPascalString(Item, Call.Text);
+                    P = Head;
                     break;
                 case TCellCall::ckBoolean:
-                    Item += Call.Bool ? ";V:True" : ";V:False";
+                    P = Put(P, Call.Bool ? ";V:True" : ";V:False");
                     break;
                 case TCellCall::ckNumFormula:
-                    Item += ";S:";
+                    P = Put(P, ";S:");
+                    Item.append(Head, P);
                     AppendPascalString(Item, Call.Text);
-                    Item += ";V:";
-                    AppendFloatToPascal(Item, Call.Number);
+                    P = Put(Head, ";V:");
+                    P = FloatToPascalChars(P, Call.Number);
                     break;
                 default: break;
                 }
-                Item += ')';
+                *P++ = ')';
+                Item.append(Head, P);
                 Blocks[Kind].Close();
             }
             if (++InBlock == BlockSize)
@@ -263,12 +275,14 @@ void WriteRowTables(const TTabulon& XLS, TLineSink& Out)
         const std::string Target = "XLS.Sheets[" + std::to_string(S) + "].";
         static const char* const Fields[] = {"(Row:", ";Col1:", ";Col2:", ";Height:", ";Options:", ";Format:"};
         for (size_t I = 0; I < Sheet.RowInfo.size(); ++I) {
-            std::string& Item = Block[0].Open();
+            char Line[128];
+            char* P = Put(Line, "    ");
             for (size_t W = 0; W < 6; ++W) {
-                Item += Fields[W];
-                AppendInt(Item, Sheet.RowInfo[I][W]);
+                P = Put(P, Fields[W]);
+                P = std::to_chars(P, P + 11, Sheet.RowInfo[I][W]).ptr;
             }
-            Item += ')';
+            *P++ = ')';
+            Block[0].Text().append(Line, P);
             Block[0].Close();
             if (Block[0].Size() == BlockSize || I + 1 == Sheet.RowInfo.size())
                 WriteBlockProcedure(Out, "AddRows", std::to_string(++Procedures), Target, RowKind, Block, 1, Extra);
