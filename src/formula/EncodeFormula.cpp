@@ -319,8 +319,14 @@ void TEncodeFormula::NextToken()
         while (Pos + I < End && (IsLetter(At(I)) || IsDigit(At(I)) || At(I) == '$' || At(I) == ':' || At(I) == '_'))
             ++I;
         TRef R;
-        if (!ParseAreaRef(Formula.substr(Pos + RefAt, I - RefAt), R))
+        if (!ParseAreaRef(Formula.substr(Pos + RefAt, I - RefAt), R)) {
+            if (QualifiedNameAt(RefAt, I)) {
+                TokenKind = ekQualifiedName;
+                TokenLen = I;
+                return;
+            }
             Fail("Invalid reference: \"" + Formula + "\"");
+        }
         TokenKind = ekRef3d;
         TokenLen = I;
         return;
@@ -354,8 +360,14 @@ void TEncodeFormula::NextToken()
             size_t J = I + 1;
             while (Pos + J < End && (IsLetter(At(J)) || IsDigit(At(J)) || At(J) == '$' || At(J) == ':' || At(J) == '_'))
                 ++J;
-            if (!ParseAreaRef(Formula.substr(Pos + I + 1, J - I - 1), R))
+            if (!ParseAreaRef(Formula.substr(Pos + I + 1, J - I - 1), R)) {
+                if (QualifiedNameAt(I + 1, J)) {
+                    TokenKind = ekQualifiedName;
+                    TokenLen = J;
+                    return;
+                }
                 Fail("Invalid reference: \"" + Formula + "\"");
+            }
             TokenKind = ekRef3d;
             TokenLen = J;
             return;
@@ -406,6 +418,22 @@ void TEncodeFormula::NextToken()
     while (Pos + N < End && (static_cast<unsigned char>(Formula[Pos + N]) & 0xC0) == 0x80)
         ++N;
     Fail(StrFmt("Invalid character \"%s\" in formula \"%s\"", Formula.substr(Pos, N).c_str(), Formula.c_str()));
+}
+
+// Whether the text from Pos + From is a name (a letter or "_" first, then
+// letters, digits, "_" and "."), not a function; To is moved to its end.
+bool TEncodeFormula::QualifiedNameAt(size_t From, size_t& To) const
+{
+    const auto At = [&](size_t I) { return Pos + I < End ? Formula[Pos + I] : '\0'; };
+    if (!(IsLetter(At(From)) || At(From) == '_'))
+        return false;
+    size_t I = From + 1;
+    while (Pos + I < End && (IsLetter(At(I)) || IsDigit(At(I)) || At(I) == '_' || At(I) == '.'))
+        ++I;
+    if (At(I) == '(' || At(I) == '!' || At(I) == ':')
+        return false;
+    To = I;
+    return true;
 }
 
 void TEncodeFormula::Consume()
@@ -608,6 +636,10 @@ void TEncodeFormula::Primary()
     case ekDDE:
         DDE();
         return;
+    case ekQualifiedName:
+        Consume();
+        QualifiedName();
+        return;
     default:
         Fail(StrFmt("Missing operand in formula \"%s\"", Formula.c_str()));
     }
@@ -765,6 +797,24 @@ void TEncodeFormula::Ref3d()
         PutRef(0, R, R.IsArea);
         Out.erase(Out.begin() + static_cast<std::ptrdiff_t>(Before));
     }
+}
+
+// TokenText: sheet or workbook part (quotes included), "!", a name.
+void TEncodeFormula::QualifiedName()
+{
+    const size_t Bang = TokenText.rfind('!');
+    const std::string Sheet = TokenText.substr(0, Bang);
+    const std::string Name = TokenText.substr(Bang + 1);
+    int NameIndex = -1;
+    int RefIndex = -1;
+    if (IsBIFF8(Version) && QualifiedNameCallback)
+        QualifiedNameCallback(Sheet, Name, NameIndex, RefIndex);
+    if (NameIndex < 1 || RefIndex < 0)
+        Fail(StrFmt("Unknown Name \"%s\" in function \"%s\"", TokenText.c_str(), Formula.c_str()));
+    Put({WithTokenClass(ptgNameX, tcValue)});
+    Put16(RefIndex);
+    Put16(NameIndex);
+    Put16(0);
 }
 
 // application|topic!'item': the external name item of the DDE link.

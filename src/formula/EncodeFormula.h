@@ -11,7 +11,7 @@
 //   power       := unary ("^" unary)*
 //   unary       := ("-" | "+")* primary "%"*
 //   primary     := "(" union ")" | function "(" arguments ")" | name | TRUE | FALSE
-//                | number | error | "text" | reference | area | sheet!reference | sheet!#REF!
+//                | number | error | "text" | reference | area | sheet!reference | sheet!#REF! | sheet!name
 //                | #REF!reference | app|topic!'item'
 //
 // Infix operators group from left to right, as spreadsheets compute them.
@@ -62,6 +62,10 @@ public:
     std::function<void(const std::string& Name, int& Index)> NameCallback;
     // The REF index of a sheet reference text (quotes included).
     std::function<void(const std::string& SheetText, int& Index)> SheetCallback;
+    // A name given with its sheet or workbook (Sheet1!Total, quotes
+    // included in SheetText): its 1-based name index and REF index.
+    std::function<void(const std::string& SheetText, const std::string& Name, int& NameIndex, int& RefIndex)>
+        QualifiedNameCallback;
     // A DDE item: its 1-based name index and REF index.
     std::function<void(const std::string& Book, const std::string& Name, int& NameIndex, int& RefIndex)>
         ExternNameCallback;
@@ -82,7 +86,7 @@ private:
     enum TKind : uint8_t {
         ekEnd = 0, ekAdd, ekSub, ekMul, ekDiv, ekPower, ekConcat, ekEQ, ekNE, ekLT, ekGT, ekLE, ekGE,
         ekOpen, ekClose, ekFunction, ekName, ekPercent, ekNumber, ekError, ekString, ekCell, ekArea, ekRef3d, ekDDE,
-        ekList,
+        ekList, ekQualifiedName,
     };
 
     std::string Formula;
@@ -97,6 +101,7 @@ private:
 
     [[noreturn]] void Fail(const std::string& Message) const;
     void NextToken();
+    bool QualifiedNameAt(size_t From, size_t& To) const;
     void Consume();
     void Put(std::initializer_list<uint8_t> Bytes);
     void Put16(int Value);
@@ -114,5 +119,6 @@ private:
     void PutString(const std::string& Body);
     void PutNumber(const std::string& Text);
     void Ref3d();
+    void QualifiedName();
     void DDE();
 };
