@@ -104,6 +104,21 @@ std::vector<uint8_t> TCompoundFile::ReadStream(const std::string& Name) const
     return FImpl->ReadEntry(Found->second);
 }
 
+TCompoundFile::TStreamPlace TCompoundFile::LocateStream(const std::string& Name, std::vector<uint8_t>& Copy) const
+{
+    const auto Found = FImpl->RootStreams.find(Name);
+    if (Found == FImpl->RootStreams.end())
+        throw Exception("Stream \"" + Name + "\" not found");
+    return FImpl->LocateEntry(Found->second, Copy);
+}
+
+std::vector<uint8_t> TCompoundFile::ReleaseBytes()
+{
+    std::vector<uint8_t> Bytes = std::move(FImpl->Data);
+    Close();
+    return Bytes;
+}
+
 TStorageCopy TCompoundFile::CopyStorage(const std::string& Name) const
 {
     const auto Found = FImpl->RootStorages.find(Name);
@@ -267,30 +282,29 @@ void TCompoundFile::TImpl::ReadFat(const THeader& Header)
     }
 }
 
-// Follows a FAT chain from Start and returns Wanted bytes, or with ToChainEnd
-// everything up to the end-of-chain mark (the directory and the mini FAT have
-// no size of their own). Every sector is visited at most once per walk, so a
-// cycle ends the walk at its first repeat.
-std::vector<uint8_t> TCompoundFile::TImpl::ReadChain(uint32_t Start, uint64_t Wanted, bool ToChainEnd,
-                                                     const std::string& What, uint32_t Owner) const
+// Follows a FAT chain from Start over Wanted bytes, or with ToChainEnd up to
+// the end-of-chain mark (the directory and the mini FAT have no size of
+// their own). Every sector is visited at most once per walk, so a cycle ends
+// the walk at its first repeat.
+template <typename F>
+size_t TCompoundFile::TImpl::WalkChain(uint32_t Start, uint64_t Wanted, bool ToChainEnd, const std::string& What,
+                                       uint32_t Owner, F&& Take) const
 {
-    std::vector<uint8_t> Out;
+    size_t Done = 0;
     if (Wanted == 0)
-        return Out;
-    const uint64_t FileBytes = uint64_t(SectorCount) * SectorSize;
-    Out.reserve(static_cast<size_t>(std::min(Wanted, FileBytes)));
+        return Done;
     const uint32_t Walk = NewWalk();
     uint32_t S = Start;
-    while (Out.size() < Wanted) {
+    while (Done < Wanted) {
         if (S == EndOfChain) {
             if (ToChainEnd)
                 break;
             Damaged(StrFmt("%s declares %llu bytes, but its FAT chain ends after %zu bytes", What.c_str(),
-                           static_cast<unsigned long long>(Wanted), Out.size()));
+                           static_cast<unsigned long long>(Wanted), Done));
         }
         if (S == FreeSect || S == FatSect || S == DifSect)
             Damaged(StrFmt("FAT chain of %s runs into a %s sector after %zu bytes", What.c_str(),
-                           S == FreeSect ? "free" : S == FatSect ? "FAT" : "DIFAT", Out.size()));
+                           S == FreeSect ? "free" : S == FatSect ? "FAT" : "DIFAT", Done));
         if (S >= SectorCount)
             Damaged(StrFmt("FAT chain of %s leads to sector %u outside the file (%u sectors)", What.c_str(), S,
                            SectorCount));
@@ -304,15 +318,16 @@ std::vector<uint8_t> TCompoundFile::TImpl::ReadChain(uint32_t Start, uint64_t Wa
 
         const size_t Offset = (size_t(S) + 1) * SectorSize;
         const size_t Available = std::min(SectorSize, Data.size() - Offset);
-        const size_t Take = static_cast<size_t>(std::min<uint64_t>(Available, Wanted - Out.size()));
-        Out.insert(Out.end(), Data.begin() + Offset, Data.begin() + Offset + Take);
-        if (Out.size() >= Wanted)
+        const size_t Count = static_cast<size_t>(std::min<uint64_t>(Available, Wanted - Done));
+        Take(Offset, Count);
+        Done += Count;
+        if (Done >= Wanted)
             break;
         if (Available < SectorSize) {
             if (ToChainEnd)
                 break;
             Damaged(StrFmt("%s declares %llu bytes, but the file ends after %zu of them", What.c_str(),
-                           static_cast<unsigned long long>(Wanted), Out.size()));
+                           static_cast<unsigned long long>(Wanted), Done));
         }
         if (S >= Fat.size())
             Damaged(StrFmt("FAT chain of %s leads past the end of the FAT at sector %u (the DIFAT lists %u of %u FAT "
@@ -320,7 +335,51 @@ std::vector<uint8_t> TCompoundFile::TImpl::ReadChain(uint32_t Start, uint64_t Wa
                            What.c_str(), S, ListedFatSectors, DeclaredFatSectors));
         S = Fat[S];
     }
+    return Done;
+}
+
+std::vector<uint8_t> TCompoundFile::TImpl::ReadChain(uint32_t Start, uint64_t Wanted, bool ToChainEnd,
+                                                     const std::string& What, uint32_t Owner) const
+{
+    std::vector<uint8_t> Out;
+    if (Wanted == 0)
+        return Out;
+    const uint64_t FileBytes = uint64_t(SectorCount) * SectorSize;
+    Out.reserve(static_cast<size_t>(std::min(Wanted, FileBytes)));
+    WalkChain(Start, Wanted, ToChainEnd, What, Owner, [&](size_t Offset, size_t Count) {
+        Out.insert(Out.end(), Data.begin() + Offset, Data.begin() + Offset + Count);
+    });
     return Out;
+}
+
+TCompoundFile::TStreamPlace TCompoundFile::TImpl::LocateEntry(uint32_t Index, std::vector<uint8_t>& Copy) const
+{
+    const TDirEntry& E = Dir[Index];
+    if (E.Size < MiniCutoff) {
+        Copy = ReadEntry(Index);
+        return {false, 0, Copy.size()};
+    }
+    // The pieces are gathered as one extent while each starts where the last
+    // ended; at the first that does not, what was gathered is copied out and
+    // the rest of the walk copies too.
+    const std::string What = "stream " + Quoted(E.Name);
+    TStreamPlace Place{true, 0, 0};
+    WalkChain(E.Start, E.Size, false, What, Index + 1, [&](size_t Offset, size_t Count) {
+        if (Place.InPlace && Place.Size == 0)
+            Place.Offset = Offset;
+        else if (Place.InPlace && Offset != Place.Offset + Place.Size) {
+            Place.InPlace = false;
+            Copy.clear();
+            Copy.reserve(static_cast<size_t>(std::min<uint64_t>(E.Size, Data.size())));
+            Copy.insert(Copy.end(), Data.begin() + Place.Offset, Data.begin() + Place.Offset + Place.Size);
+        }
+        if (!Place.InPlace)
+            Copy.insert(Copy.end(), Data.begin() + Offset, Data.begin() + Offset + Count);
+        Place.Size += Count;
+    });
+    if (!Place.InPlace)
+        Place.Offset = 0;
+    return Place;
 }
 
 std::vector<uint8_t> TCompoundFile::TImpl::ReadMiniChain(uint32_t Start, uint64_t Wanted, const std::string& What,

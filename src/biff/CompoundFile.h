@@ -44,6 +44,20 @@ public:
     // (case-sensitive) name; throws Exception when missing or damaged. With
     // two entries of one name, the first listed is read.
     std::vector<uint8_t> ReadStream(const std::string& Name) const;
+    // The same bytes with the same checks, but without copying them where
+    // the stream's sectors follow one another in the file (the usual case):
+    // then the result is their place in the file's bytes (see ReleaseBytes)
+    // and Copy is left alone. A fragmented stream, or one in the mini stream,
+    // is copied into Copy and the result says so.
+    struct TStreamPlace {
+        bool InPlace = false;
+        size_t Offset = 0;
+        size_t Size = 0;
+    };
+    TStreamPlace LocateStream(const std::string& Name, std::vector<uint8_t>& Copy) const;
+    // Hands the bytes given to OpenMemory (or read by Open) to the caller and
+    // closes the file.
+    std::vector<uint8_t> ReleaseBytes();
     // A deep copy of a sub-storage of the root; throws Exception when missing
     // or damaged.
     //

@@ -143,8 +143,14 @@ struct TCompoundFile::TImpl {
     void Parse();
     void ReadFat(const cfb::THeader& Header);
     void ReadDirectory(std::span<const uint8_t> Bytes);
+    // Follows a FAT chain and hands each piece of it to Take(Offset, Count)
+    // as an extent of Data; returns the number of bytes handed over.
+    template <typename F>
+    size_t WalkChain(uint32_t Start, uint64_t Wanted, bool ToChainEnd, const std::string& What, uint32_t Owner,
+                     F&& Take) const;
     std::vector<uint8_t> ReadChain(uint32_t Start, uint64_t Wanted, bool ToChainEnd, const std::string& What,
                                    uint32_t Owner) const;
+    TCompoundFile::TStreamPlace LocateEntry(uint32_t Index, std::vector<uint8_t>& Copy) const;
     std::vector<uint8_t> ReadMiniChain(uint32_t Start, uint64_t Wanted, const std::string& What, uint32_t Owner) const;
     std::vector<uint8_t> ReadEntry(uint32_t Index) const;
     std::vector<uint32_t> WalkTree(uint32_t Parent, std::vector<uint8_t>& Placed) const;

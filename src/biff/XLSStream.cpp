@@ -154,7 +154,7 @@ TExcelVersion TXLSStream::OpenBytes(std::vector<uint8_t> Bytes)
     }
     if (Bytes.size() > static_cast<size_t>(INT32_MAX))
         throw Exception("File is too large");
-    FData = std::move(Bytes);
+    Hold(std::move(Bytes));
     return DetectPlain();
 }
 
@@ -163,7 +163,7 @@ TExcelVersion TXLSStream::OpenWorkbookStream(std::vector<uint8_t> Bytes, TExcelV
     Close();
     if (Bytes.size() > static_cast<size_t>(INT32_MAX))
         throw Exception("the stream is too large");
-    FData = std::move(Bytes);
+    Hold(std::move(Bytes));
     FOpen = true;
     StreamSize = static_cast<int32_t>(FData.size());
     return Version;
@@ -209,13 +209,20 @@ TExcelVersion TXLSStream::OpenCompound(TCompoundFile& File)
     try {
         if (Chosen.Type != TStorageElementType::Stream)
             throw Exception("\"" + Chosen.Name + "\" is a storage, not a stream");
-        FData = File.ReadStream(Chosen.Name);
-        if (FData.size() > static_cast<size_t>(INT32_MAX))
+        std::vector<uint8_t> Copy;
+        const TCompoundFile::TStreamPlace Place = File.LocateStream(Chosen.Name, Copy);
+        if (Place.Size > static_cast<size_t>(INT32_MAX))
             throw Exception("the stream is too large");
+        if (Place.InPlace) {
+            FBuffer = File.ReleaseBytes();
+            FData = std::span<uint8_t>(FBuffer).subspan(Place.Offset, Place.Size);
+        } else {
+            Hold(std::move(Copy));
+        }
     } catch (const Exception& E) {
         // The version is then xvNone and there is nothing to read; the reader
         // reports StreamError instead of walking an empty stream.
-        FData.clear();
+        Hold({});
         FStreamError = E.what();
         StreamSize = 0;
         return xvNone;
@@ -272,12 +279,17 @@ void TXLSStream::DecryptBody(uint16_t Id, size_t BodyPos, size_t Length)
     FDecryptedTo = BodyPos + Length;
 }
 
+void TXLSStream::Hold(std::vector<uint8_t> Bytes)
+{
+    FBuffer = std::move(Bytes);
+    FData = std::span<uint8_t>(FBuffer);
+}
+
 void TXLSStream::Close()
 {
     FDecryptor.reset();
     FDecryptedTo = 0;
-    FData.clear();
-    FData.shrink_to_fit();
+    Hold({});
     FPos = 0;
     FOpen = false;
     FCompound = false;

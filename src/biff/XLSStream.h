@@ -1,8 +1,10 @@
 #pragma once
 // TXLSStream: the only place the reader touches the input file. It opens a
 // plain BIFF2-4 file or the "Workbook"/"Book" stream of a compound document,
-// reads those bytes into memory once, and serves every record read from
-// there, so walking the records costs no system calls.
+// reads the file into memory once, and serves every record read from there,
+// so walking the records costs no system calls. A workbook stream whose
+// sectors follow one another in the file is read where it lies; only a
+// fragmented one is copied out.
 
 #include "BiffDecrypt.h"
 #include "CompoundFile.h"
@@ -139,9 +141,14 @@ public:
 private:
     TExcelVersion DetectPlain();
     void DecryptBody(uint16_t Id, size_t BodyPos, size_t Length);
+    // Takes Bytes as the buffer and all of it as the stream.
+    void Hold(std::vector<uint8_t> Bytes);
     TExcelVersion OpenCompound(TCompoundFile& File);
 
-    std::vector<uint8_t> FData;
+    // The bytes read: the whole file, or a copy of a fragmented stream.
+    std::vector<uint8_t> FBuffer;
+    // The stream inside FBuffer.
+    std::span<uint8_t> FData;
     size_t FPos = 0;
     bool FOpen = false;
     bool FCompound = false;

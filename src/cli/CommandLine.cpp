@@ -10,11 +10,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <new>
 
 namespace fs = std::filesystem;
@@ -113,28 +115,38 @@ TCommand CommandOf(const TCliOptions& Opt)
 
 // Lines to a stream, each ended by CR LF as "Save file" writes them, so a
 // large unit is never held in memory whole. Lines are gathered into blocks
-// of about 64 KB: one stream call per line costs more than the line itself.
+// of 256 KB: one stream call per line costs more than the line itself.
 class TStreamSink : public TLineSink {
 public:
-    explicit TStreamSink(std::ostream& Out) : FOut(Out) { FBlock.reserve(BlockSize); }
+    explicit TStreamSink(std::ostream& Out) : FOut(Out), FBlock(std::make_unique<char[]>(BlockSize)) {}
     void AddLine(std::string_view Line) override
     {
-        FBlock.append(Line);
-        FBlock += "\r\n";
-        if (FBlock.size() >= BlockSize - 512)
+        if (Line.size() + 2 > BlockSize - FUsed) {
             Flush();
+            if (Line.size() + 2 > BlockSize) {
+                FOut.write(Line.data(), static_cast<std::streamsize>(Line.size()));
+                FOut.write("\r\n", 2);
+                return;
+            }
+        }
+        char* P = FBlock.get() + FUsed;
+        std::memcpy(P, Line.data(), Line.size());
+        P[Line.size()] = '\r';
+        P[Line.size() + 1] = '\n';
+        FUsed += Line.size() + 2;
     }
     // Writes what is gathered; due after the last line.
     void Flush()
     {
-        FOut.write(FBlock.data(), static_cast<std::streamsize>(FBlock.size()));
-        FBlock.clear();
+        FOut.write(FBlock.get(), static_cast<std::streamsize>(FUsed));
+        FUsed = 0;
     }
 
 private:
-    static constexpr size_t BlockSize = size_t(1) << 16;
+    static constexpr size_t BlockSize = size_t(1) << 18;
     std::ostream& FOut;
-    std::string FBlock;
+    std::unique_ptr<char[]> FBlock;
+    size_t FUsed = 0;
 };
 
 // A message on one line: the reader's line breaks (CR, LF or CR LF) become ": ".

@@ -52,12 +52,28 @@ protected:
         return traits_type::not_eof(Ch);
     }
     int sync() override { return Drain() ? 0 : -1; }
+    // Large blocks go to the descriptor without a copy through the buffer.
+    std::streamsize xsputn(const char* Data, std::streamsize Count) override
+    {
+        if (Count < epptr() - pptr() && static_cast<size_t>(Count) < FBuffer.size() / 32) {
+            std::memcpy(pptr(), Data, static_cast<size_t>(Count));
+            pbump(static_cast<int>(Count));
+            return Count;
+        }
+        if (!Drain() || !WriteAll(Data, static_cast<size_t>(Count)))
+            return 0;
+        return Count;
+    }
 
 private:
     bool Drain()
     {
-        const char* Data = pbase();
-        size_t Left = static_cast<size_t>(pptr() - pbase());
+        const bool Written = WriteAll(pbase(), static_cast<size_t>(pptr() - pbase()));
+        setp(FBuffer.data(), FBuffer.data() + FBuffer.size());
+        return Written;
+    }
+    bool WriteAll(const char* Data, size_t Left)
+    {
         while (Left > 0 && FError == 0) {
             const ssize_t Done = ::write(FFd, Data, Left);
             if (Done < 0) {
@@ -68,7 +84,6 @@ private:
             Data += Done;
             Left -= static_cast<size_t>(Done);
         }
-        setp(FBuffer.data(), FBuffer.data() + FBuffer.size());
         return FError == 0;
     }
 

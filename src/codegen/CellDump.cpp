@@ -5,11 +5,13 @@
 #include "model/Tabulon.h"
 #include "model/XLSUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -30,28 +32,30 @@ const char* KindName(TCellType Type)
     return "Unknown";
 }
 
-void AppendInt(std::string& Out, int Value)
+// Writes the number's text at P (room for 32 bytes) and returns the end.
+char* NumberChars(char* P, double Value)
 {
-    char Buf[16];
-    Out.append(Buf, std::to_chars(Buf, Buf + sizeof Buf, Value).ptr);
+    const auto Put = [P](std::string_view Text) { return std::copy(Text.begin(), Text.end(), P); };
+    if (std::isnan(Value))
+        return Put("nan");
+    if (std::isinf(Value))
+        return Put(Value > 0 ? "inf" : "-inf");
+    return ShortestDouble(P, P + 32, Value);
 }
 
 void AppendNumber(std::string& Out, double Value)
 {
-    if (std::isnan(Value)) {
-        Out += "nan";
-        return;
-    }
-    if (std::isinf(Value)) {
-        Out += Value > 0 ? "inf" : "-inf";
-        return;
-    }
     char Buf[32];
-    Out.append(Buf, ShortestDouble(Buf, Buf + sizeof Buf, Value));
+    Out.append(Buf, NumberChars(Buf, Value));
 }
 
 void AppendEscaped(std::string& Out, std::string_view Text)
 {
+    const auto Special = [](char C) { return C == '\t' || C == '\n' || C == '\r' || C == '\\'; };
+    if (std::none_of(Text.begin(), Text.end(), Special)) {
+        Out.append(Text);
+        return;
+    }
     for (const char C : Text) {
         switch (C) {
         case '\t': Out += "\\t"; break;
@@ -97,25 +101,36 @@ void DumpCells(TTabulon& XLS, std::ostream& Out)
     for (int S = 0; S < XLS.Sheets().Count(); ++S) {
         TSheet& Sheet = XLS.Sheets()[S];
         TCellStorage& Cells = Sheet.Cells;
-        const std::string SheetField = std::to_string(S) + '\t';
+        char SheetField[16];
+        char* const SheetEnd = std::to_chars(SheetField, SheetField + sizeof SheetField, S).ptr;
         Cells.BeginIterate();
         for (TCell* Cell = Cells.GetNext(); Cell; Cell = Cells.GetNext()) {
-            const int Col = Cell->Col();
-            const int Row = Cell->Row();
-            Buf += SheetField;
-            AppendInt(Buf, Row);
-            Buf += '\t';
-            AppendInt(Buf, Col);
-            Buf += '\t';
-            Buf += KindName(Cell->CellType());
-            Buf += '\t';
+            // Sheet, row, column, kind and a number value are put together in
+            // place; texts go through the buffer.
+            char Line[64 + 32];
+            char* P = std::copy(SheetField, SheetEnd, Line);
+            *P++ = '\t';
+            P = std::to_chars(P, P + 11, Cell->Row()).ptr;
+            *P++ = '\t';
+            P = std::to_chars(P, P + 11, Cell->Col()).ptr;
+            *P++ = '\t';
+            const char* Kind = KindName(Cell->CellType());
+            const size_t KindLength = std::strlen(Kind);
+            P = std::copy(Kind, Kind + KindLength, P);
+            *P++ = '\t';
+            switch (Cell->CellType()) {
+            case ctFloat: P = NumberChars(P, static_cast<TFloatCell*>(Cell)->Value); break;
+            case ctNumberFormula: P = NumberChars(P, static_cast<TNumberFormulaCell*>(Cell)->Value); break;
+            default: break;
+            }
+            Buf.append(Line, P);
             switch (Cell->CellType()) {
             case ctBlank: break;
-            case ctFloat: AppendNumber(Buf, static_cast<TFloatCell*>(Cell)->Value); break;
+            case ctFloat: break;
             case ctString: AppendEscaped(Buf, Sheet.CellText(*Cell)); break;
             case ctBoolean: Buf += static_cast<TBooleanCell*>(Cell)->Value ? "TRUE" : "FALSE"; break;
             case ctError: Buf += ErrorText(static_cast<TErrorCell*>(Cell)->Value); break;
-            case ctNumberFormula: AppendNumber(Buf, static_cast<TNumberFormulaCell*>(Cell)->Value); break;
+            case ctNumberFormula: break;
             case ctStringFormula: AppendEscaped(Buf, static_cast<TStringFormulaCell*>(Cell)->Value); break;
             case ctBooleanFormula: Buf += static_cast<TBooleanFormulaCell*>(Cell)->Value ? "TRUE" : "FALSE"; break;
             case ctErrorFormula: Buf += ErrorText(static_cast<TErrorFormulaCell*>(Cell)->Value); break;

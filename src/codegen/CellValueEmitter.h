@@ -1,6 +1,7 @@
 #pragma once
 // Text routines of the cell value emitter and the cell dump.
 
+#include <cstddef>
 #include <string>
 
 class TCell;
@@ -36,6 +37,10 @@ void DescribeCell(const TEmitContext& Ctx, TSheet& Sheet, TCell& Cell, TCellCall
 std::string FloatToPascal(double Value);
 // Appends FloatToPascal(Value) to Out.
 void AppendFloatToPascal(std::string& Out, double Value);
+// Writes FloatToPascal(Value) at Buf, which holds FloatToPascalSize bytes,
+// and returns the end.
+inline constexpr size_t FloatToPascalSize = 64;
+char* FloatToPascalChars(char* Buf, double Value);
 
 // Writes what std::to_chars(First, Last, Value) writes for a finite Value (the
 // shortest round-trip text, plain or exponent form, whichever is shorter) and

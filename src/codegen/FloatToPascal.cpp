@@ -1,8 +1,11 @@
 #include "CellValueEmitter.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <limits>
 #include <system_error>
 
@@ -60,48 +63,126 @@ bool ReadsBackExactly(const char* First, const char* Last, double Value)
     return true;
 }
 
+// A quick proof that Text (as std::to_chars writes it: optional sign,
+// digits, optional point and digits, optional exponent) reads back as the
+// finite Value both ways, without parsing it in full; false when the proof
+// does not apply, which settles nothing.
+//
+// Text is N * 10^K. With at most 19 significant digits and |K| <= 27, N and
+// 10^|K| are exact in an extended, so X = N * 10^K (or N / 10^-K) computed
+// in extended is off the text's exact value by at most one extended
+// rounding: 2^-63 relative, under 1/1024 of the gap between neighbouring
+// doubles. Both readers come back with Value when the text is nearer to
+// Value than to the middle between Value and its neighbour on that side:
+// the correctly rounding reader at once, and the extended reader because
+// its first rounding moves the text by at most half an extended unit (also
+// under 1/1024 of the gap), which cannot carry it onto or past the middle,
+// itself an extended. So Value is proven when |X - Value| is below half the
+// gap less 1/256 of it, a margin that covers both errors with room to spare.
+bool SurelyReadsBack(const char* First, const char* Last, double Value)
+{
+    if constexpr (std::numeric_limits<long double>::digits != 64)
+        return false;
+    uint64_t N = 0;
+    int Significant = 0;
+    int Exponent = 0; // the power of ten of N's last digit
+    const char* P = First;
+    if (P < Last && *P == '-')
+        ++P;
+    bool AfterPoint = false;
+    for (; P < Last && *P != 'e'; ++P) {
+        if (*P == '.') {
+            AfterPoint = true;
+            continue;
+        }
+        const unsigned D = static_cast<unsigned>(*P - '0');
+        if (D > 9)
+            return false;
+        if (N == 0 && D == 0) {
+            if (AfterPoint)
+                --Exponent;
+            continue;
+        }
+        if (++Significant > 19)
+            return false;
+        N = N * 10 + D;
+        if (AfterPoint)
+            --Exponent;
+    }
+    if (P < Last) { // "e+XX", "e-XXX"
+        int E = 0;
+        const auto [End, Ec] = std::from_chars(P + 1 + (P + 1 < Last && P[1] == '+'), Last, E);
+        if (Ec != std::errc() || End != Last)
+            return false;
+        Exponent += E;
+    }
+    if (N == 0 || Exponent < -27 || Exponent > 27)
+        return false;
+    // Exact: 10^27 = 5^27 * 2^27 and 5^27 < 2^64.
+    static constexpr auto Pow10 = [] {
+        std::array<long double, 28> T{};
+        T[0] = 1;
+        for (size_t I = 1; I < T.size(); ++I)
+            T[I] = T[I - 1] * 10;
+        return T;
+    }();
+    const long double Pow = Pow10[static_cast<size_t>(Exponent < 0 ? -Exponent : Exponent)];
+    const long double X = Exponent < 0 ? static_cast<long double>(N) / Pow : static_cast<long double>(N) * Pow;
+    const long double Magnitude = std::fabs(static_cast<long double>(Value));
+    // Both sides in long double: Value is exact there, and the difference
+    // of two close extendeds is exact.
+    const long double Diff = X - Magnitude;
+    const double Neighbour = std::nextafter(std::fabs(Value), Diff < 0 ? 0.0 : std::numeric_limits<double>::infinity());
+    const long double Gap = std::fabs(static_cast<long double>(Neighbour) - Magnitude);
+    if (!std::isfinite(Neighbour) || Gap == 0)
+        return false;
+    return std::fabs(Diff) < Gap / 2 - Gap / 256;
+}
+
 } // namespace
 
-void AppendFloatToPascal(std::string& Out, double Value)
+char* FloatToPascalChars(char* Buf, double Value)
 {
+    const auto Put = [Buf](std::string_view Text) {
+        std::memcpy(Buf, Text.data(), Text.size());
+        return Buf + Text.size();
+    };
     // Pascal has no literal for these; SysUtils reads them back from text.
-    if (std::isnan(Value)) {
-        Out += "StrToFloat('NaN')";
-        return;
-    }
-    if (std::isinf(Value)) {
-        Out += Value > 0 ? "StrToFloat('Inf')" : "StrToFloat('-Inf')";
-        return;
-    }
-    if (Value == 0 && std::signbit(Value)) {
-        Out += "-0.0";
-        return;
-    }
-    char Buf[64];
+    if (std::isnan(Value))
+        return Put("StrToFloat('NaN')");
+    if (std::isinf(Value))
+        return Put(Value > 0 ? "StrToFloat('Inf')" : "StrToFloat('-Inf')");
+    if (Value == 0 && std::signbit(Value))
+        return Put("-0.0");
+    char* const Last = Buf + FloatToPascalSize;
     // Integers below 2^53 are exact in every reader.
     const bool Large = std::fabs(Value) >= 1e15;
-    if (!Large && Value == std::trunc(Value)) {
-        Out.append(Buf, ShortestDouble(Buf, Buf + sizeof Buf, Value));
-        return;
-    }
+    if (!Large && Value == std::trunc(Value))
+        return ShortestDouble(Buf, Last, Value);
     // Large integral values in plain digits would be integer literals past
     // the range of Int64; the exponent form keeps them real.
-    char* End = Large ? std::to_chars(Buf, Buf + sizeof Buf, Value, std::chars_format::scientific).ptr
-                      : ShortestDouble(Buf, Buf + sizeof Buf, Value);
+    char* End = Large ? std::to_chars(Buf, Last, Value, std::chars_format::scientific).ptr
+                      : ShortestDouble(Buf, Last, Value);
     // The shortest text reads back in a correctly rounding reader; where it
     // does not also read back through extended precision, more digits are
     // written until it does. 21 significant digits always do: they lie closer
     // to the value than half an extended unit, and the value is an extended.
-    if (!ReadsBackExactly(Buf, End, Value)) {
+    if (!SurelyReadsBack(Buf, End, Value) && !ReadsBackExactly(Buf, End, Value)) {
         const int Shortest = static_cast<int>(End - Buf);
         for (int Digits = 2; Digits <= 21; ++Digits) {
-            End = Large ? std::to_chars(Buf, Buf + sizeof Buf, Value, std::chars_format::scientific, Digits - 1).ptr
-                        : std::to_chars(Buf, Buf + sizeof Buf, Value, std::chars_format::general, Digits).ptr;
+            End = Large ? std::to_chars(Buf, Last, Value, std::chars_format::scientific, Digits - 1).ptr
+                        : std::to_chars(Buf, Last, Value, std::chars_format::general, Digits).ptr;
             if (End - Buf >= Shortest && ReadsBackExactly(Buf, End, Value))
                 break;
         }
     }
-    Out.append(Buf, End);
+    return End;
+}
+
+void AppendFloatToPascal(std::string& Out, double Value)
+{
+    char Buf[FloatToPascalSize];
+    Out.append(Buf, FloatToPascalChars(Buf, Value));
 }
 
 std::string FloatToPascal(double Value)

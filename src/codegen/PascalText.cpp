@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace {
 bool IsControl(unsigned char C)
@@ -52,6 +53,17 @@ void AppendPascalString(std::string& Result, std::string_view Text)
 {
     if (Text.empty()) {
         Result += "''";
+        return;
+    }
+    // Most texts need neither doubled apostrophes nor #nn parts.
+    const auto Plain = [](unsigned char C) { return C >= 32 && C != 127 && C != '\''; };
+    if (std::all_of(Text.begin(), Text.end(), [&](char C) { return Plain(static_cast<unsigned char>(C)); })) {
+        const size_t At = Result.size();
+        Result.resize(At + Text.size() + 2);
+        char* P = Result.data() + At;
+        *P = '\'';
+        std::memcpy(P + 1, Text.data(), Text.size());
+        P[Text.size() + 1] = '\'';
         return;
     }
     Result.reserve(Result.size() + Text.size() + 2);

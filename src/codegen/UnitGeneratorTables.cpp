@@ -6,6 +6,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,13 @@ void AppendInt(std::string& Out, int Value)
 {
     char Buf[16];
     Out.append(Buf, std::to_chars(Buf, Buf + sizeof Buf, Value).ptr);
+}
+
+// Copies Text to P and returns the end.
+char* Put(char* P, std::string_view Text)
+{
+    std::memcpy(P, Text.data(), Text.size());
+    return P + Text.size();
 }
 
 // One kind of call: its table's record type and name, and the statement
@@ -38,9 +47,39 @@ const TTableKind CellKinds[] = {
     {"TFormulaData", "Formulas", "WriteNumFormula(C, R, F, S, V)"},
 };
 
-// A block of elements of one kind, each one line of the constant array.
-struct TBlock {
-    std::vector<std::string> Items;
+// A block of elements of one kind, each one line of the constant array. The
+// lines are kept one after another in one text, each with its comma, so a
+// block costs no allocation per element once the first block has grown it.
+class TBlock {
+public:
+    bool Empty() const { return FEnds.empty(); }
+    size_t Size() const { return FEnds.size(); }
+    // The text the element being added goes to; Close ends it.
+    std::string& Text() { return FText; }
+    void Close()
+    {
+        FText += ',';
+        FEnds.push_back(FText.size());
+    }
+    // Writes the lines, the last ending the array, and empties the block.
+    void Write(TLineSink& Out)
+    {
+        size_t Start = 0;
+        for (size_t I = 0; I + 1 < FEnds.size(); ++I) {
+            Out.AddLine(std::string_view(FText).substr(Start, FEnds[I] - Start));
+            Start = FEnds[I];
+        }
+        FLast.assign(FText, Start, FEnds.back() - Start - 1);
+        FLast += ");";
+        Out.AddLine(FLast);
+        FText.clear();
+        FEnds.clear();
+    }
+
+private:
+    std::string FText;
+    std::vector<size_t> FEnds;
+    std::string FLast;
 };
 
 // Writes one block's constants and the procedure Name that makes its calls on
@@ -50,15 +89,16 @@ void WriteBlockProcedure(TLineSink& Out, const std::string& Name, const std::str
                          const std::string& Target, const TTableKind* Kinds, TBlock* Blocks, size_t KindCount,
                          std::vector<std::string>& Extra)
 {
+    std::vector<char> Written(KindCount);
+    for (size_t K = 0; K < KindCount; ++K)
+        Written[K] = !Blocks[K].Empty();
     for (size_t K = 0; K < KindCount; ++K) {
-        std::vector<std::string>& Items = Blocks[K].Items;
-        if (Items.empty())
+        if (Blocks[K].Empty())
             continue;
         Out.AddLine("const");
-        Out.AddLine("  " + std::string(Kinds[K].Name) + Suffix + ": array[0.." + std::to_string(Items.size() - 1) +
+        Out.AddLine("  " + std::string(Kinds[K].Name) + Suffix + ": array[0.." + std::to_string(Blocks[K].Size() - 1) +
                     "] of " + Kinds[K].Type + " = (");
-        for (size_t I = 0; I < Items.size(); ++I)
-            Out.AddLine("    " + Items[I] + (I + 1 < Items.size() ? "," : ");"));
+        Blocks[K].Write(Out);
         Out.AddLine("");
     }
     Out.AddLine("procedure " + Name + Suffix + "(XLS: TTabulon);");
@@ -66,12 +106,11 @@ void WriteBlockProcedure(TLineSink& Out, const std::string& Name, const std::str
     Out.AddLine("  I: Integer;");
     Out.AddLine("begin");
     for (size_t K = 0; K < KindCount; ++K) {
-        if (Blocks[K].Items.empty())
+        if (!Written[K])
             continue;
         const std::string Table = Kinds[K].Name + Suffix;
         Out.AddLine("  for I := 0 to High(" + Table + ") do");
         Out.AddLine("    with " + Table + "[I] do " + Target + Kinds[K].Call + ";");
-        Blocks[K].Items.clear();
     }
     for (const std::string& Line : Extra)
         Out.AddLine(Line);
@@ -147,12 +186,6 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
                 Extra.push_back(Call.Comment);
             if (Call.Kind == TCellCall::ckNone)
                 continue;
-            std::string Item = "(C:";
-            AppendInt(Item, Call.Col);
-            Item += ";R:";
-            AppendInt(Item, Call.Row);
-            Item += ";F:";
-            AppendInt(Item, Call.Format);
             const bool Number = Call.Kind == TCellCall::ckNumber || Call.Kind == TCellCall::ckNumFormula;
             if (Number && !HasConstantForm(Call.Number)) {
                 // No constant of the language holds these; a plain call does.
@@ -174,31 +207,48 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
                 size_t Kind = 0;
                 switch (Call.Kind) {
                 case TCellCall::ckBlank: Kind = 0; break;
-                case TCellCall::ckNumber:
-                    Kind = 1;
-                    Item += ";V:";
-                    AppendFloatToPascal(Item, Call.Number);
-                    break;
-                case TCellCall::ckText:
-                    Kind = 2;
-                    Item += ";S:";
-                    AppendPascalString(Item, Call.Text);
-                    break;
-                case TCellCall::ckBoolean:
-                    Kind = 3;
-                    Item += Call.Bool ? ";V:True" : ";V:False";
-                    break;
-                case TCellCall::ckNumFormula:
-                    Kind = 4;
-                    Item += ";S:";
-                    AppendPascalString(Item, Call.Text);
-                    Item += ";V:";
-                    AppendFloatToPascal(Item, Call.Number);
-                    break;
+                case TCellCall::ckNumber: Kind = 1; break;
+                case TCellCall::ckText: Kind = 2; break;
+                case TCellCall::ckBoolean: Kind = 3; break;
+                case TCellCall::ckNumFormula: Kind = 4; break;
                 case TCellCall::ckNone: break;
                 }
-                Item += ')';
-                Blocks[Kind].Items.push_back(std::move(Item));
+                // The fixed part is put together in place; only a text goes
+                // through the string.
+                char Head[96 + FloatToPascalSize];
+                char* P = Put(Head, "    (C:");
+                P = std::to_chars(P, P + 11, Call.Col).ptr;
+                P = Put(P, ";R:");
+                P = std::to_chars(P, P + 11, Call.Row).ptr;
+                P = Put(P, ";F:");
+                P = std::to_chars(P, P + 11, Call.Format).ptr;
+                std::string& Item = Blocks[Kind].Text();
+                switch (Call.Kind) {
+                case TCellCall::ckNumber:
+                    P = Put(P, ";V:");
+                    P = FloatToPascalChars(P, Call.Number);
+                    break;
+                case TCellCall::ckText:
+                    P = Put(P, ";S:");
+                    Item.append(Head, P);
+                    AppendPascalString(Item, Call.Text);
+                    P = Head;
+                    break;
+                case TCellCall::ckBoolean:
+                    P = Put(P, Call.Bool ? ";V:True" : ";V:False");
+                    break;
+                case TCellCall::ckNumFormula:
+                    P = Put(P, ";S:");
+                    Item.append(Head, P);
+                    AppendPascalString(Item, Call.Text);
+                    P = Put(Head, ";V:");
+                    P = FloatToPascalChars(P, Call.Number);
+                    break;
+                default: break;
+                }
+                *P++ = ')';
+                Item.append(Head, P);
+                Blocks[Kind].Close();
             }
             if (++InBlock == BlockSize)
                 Flush();
@@ -225,14 +275,16 @@ void WriteRowTables(const TTabulon& XLS, TLineSink& Out)
         const std::string Target = "XLS.Sheets[" + std::to_string(S) + "].";
         static const char* const Fields[] = {"(Row:", ";Col1:", ";Col2:", ";Height:", ";Options:", ";Format:"};
         for (size_t I = 0; I < Sheet.RowInfo.size(); ++I) {
-            std::string Item;
+            char Line[128];
+            char* P = Put(Line, "    ");
             for (size_t W = 0; W < 6; ++W) {
-                Item += Fields[W];
-                AppendInt(Item, Sheet.RowInfo[I][W]);
+                P = Put(P, Fields[W]);
+                P = std::to_chars(P, P + 11, Sheet.RowInfo[I][W]).ptr;
             }
-            Item += ')';
-            Block[0].Items.push_back(std::move(Item));
-            if (Block[0].Items.size() == BlockSize || I + 1 == Sheet.RowInfo.size())
+            *P++ = ')';
+            Block[0].Text().append(Line, P);
+            Block[0].Close();
+            if (Block[0].Size() == BlockSize || I + 1 == Sheet.RowInfo.size())
                 WriteBlockProcedure(Out, "AddRows", std::to_string(++Procedures), Target, RowKind, Block, 1, Extra);
         }
     }

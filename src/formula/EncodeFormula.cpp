@@ -104,7 +104,7 @@ std::vector<uint8_t> TEncodeFormula::Encode(const std::string& Text, int Size)
     NextToken();
     if (TokenKind == ekEnd)
         return {};
-    Comparison();
+    Union();
     NextToken();
     if (TokenKind != ekEnd)
         Fail(StrFmt("Unexpected \"%s\" in formula \"%s\"", Formula.substr(Pos, End - Pos).c_str(), Formula.c_str()));
@@ -231,6 +231,7 @@ void TEncodeFormula::NextToken()
     case '(': TokenKind = ekOpen; return;
     case ')': TokenKind = ekClose; return;
     case '%': TokenKind = ekPercent; return;
+    case ',': TokenKind = ekList; return;
     case '<':
         TokenKind = At(1) == '>' ? ekNE : At(1) == '=' ? ekLE : ekLT;
         TokenLen = TokenKind == ekLT ? 1 : 2;
@@ -318,8 +319,14 @@ void TEncodeFormula::NextToken()
         while (Pos + I < End && (IsLetter(At(I)) || IsDigit(At(I)) || At(I) == '$' || At(I) == ':' || At(I) == '_'))
             ++I;
         TRef R;
-        if (!ParseAreaRef(Formula.substr(Pos + RefAt, I - RefAt), R))
+        if (!ParseAreaRef(Formula.substr(Pos + RefAt, I - RefAt), R)) {
+            if (QualifiedNameAt(RefAt, I)) {
+                TokenKind = ekQualifiedName;
+                TokenLen = I;
+                return;
+            }
             Fail("Invalid reference: \"" + Formula + "\"");
+        }
         TokenKind = ekRef3d;
         TokenLen = I;
         return;
@@ -353,8 +360,14 @@ void TEncodeFormula::NextToken()
             size_t J = I + 1;
             while (Pos + J < End && (IsLetter(At(J)) || IsDigit(At(J)) || At(J) == '$' || At(J) == ':' || At(J) == '_'))
                 ++J;
-            if (!ParseAreaRef(Formula.substr(Pos + I + 1, J - I - 1), R))
+            if (!ParseAreaRef(Formula.substr(Pos + I + 1, J - I - 1), R)) {
+                if (QualifiedNameAt(I + 1, J)) {
+                    TokenKind = ekQualifiedName;
+                    TokenLen = J;
+                    return;
+                }
                 Fail("Invalid reference: \"" + Formula + "\"");
+            }
             TokenKind = ekRef3d;
             TokenLen = J;
             return;
@@ -363,7 +376,7 @@ void TEncodeFormula::NextToken()
             TokenKind = ekDDE;
             return;
         }
-        if (Pos + I < End && !std::strchr("&)*+-/<=>^%", Next) && Next != Separator)
+        if (Pos + I < End && !std::strchr("&)*+-/<=>^%,", Next) && Next != Separator)
             Fail(StrFmt("Invalid symbol \"%s\" in formula \"%s\"", Formula.substr(Pos, End - Pos).c_str(),
                         Formula.c_str()));
         TokenKind = ekName;
@@ -407,10 +420,40 @@ void TEncodeFormula::NextToken()
     Fail(StrFmt("Invalid character \"%s\" in formula \"%s\"", Formula.substr(Pos, N).c_str(), Formula.c_str()));
 }
 
+// Whether the text from Pos + From is a name (a letter or "_" first, then
+// letters, digits, "_" and "."), not a function; To is moved to its end.
+bool TEncodeFormula::QualifiedNameAt(size_t From, size_t& To) const
+{
+    const auto At = [&](size_t I) { return Pos + I < End ? Formula[Pos + I] : '\0'; };
+    if (!(IsLetter(At(From)) || At(From) == '_'))
+        return false;
+    size_t I = From + 1;
+    while (Pos + I < End && (IsLetter(At(I)) || IsDigit(At(I)) || At(I) == '_' || At(I) == '.'))
+        ++I;
+    if (At(I) == '(' || At(I) == '!' || At(I) == ':')
+        return false;
+    To = I;
+    return true;
+}
+
 void TEncodeFormula::Consume()
 {
     TokenText = Formula.substr(Pos, TokenLen);
     Pos += TokenLen;
+}
+
+// Areas joined into a list (tList), always with a comma.
+void TEncodeFormula::Union()
+{
+    Comparison();
+    for (;;) {
+        NextToken();
+        if (TokenKind != ekList)
+            return;
+        Consume();
+        Comparison();
+        Put({ptgList});
+    }
 }
 
 void TEncodeFormula::Comparison()
@@ -517,7 +560,7 @@ void TEncodeFormula::Primary()
     switch (TokenKind) {
     case ekOpen:
         Consume();
-        Comparison();
+        Union();
         NextToken();
         if (TokenKind != ekClose)
             Fail("Right paranthese is missing \"" + Formula + "\"");
@@ -592,6 +635,10 @@ void TEncodeFormula::Primary()
         return;
     case ekDDE:
         DDE();
+        return;
+    case ekQualifiedName:
+        Consume();
+        QualifiedName();
         return;
     default:
         Fail(StrFmt("Missing operand in formula \"%s\"", Formula.c_str()));
@@ -752,6 +799,24 @@ void TEncodeFormula::Ref3d()
     }
 }
 
+// TokenText: sheet or workbook part (quotes included), "!", a name.
+void TEncodeFormula::QualifiedName()
+{
+    const size_t Bang = TokenText.rfind('!');
+    const std::string Sheet = TokenText.substr(0, Bang);
+    const std::string Name = TokenText.substr(Bang + 1);
+    int NameIndex = -1;
+    int RefIndex = -1;
+    if (IsBIFF8(Version) && QualifiedNameCallback)
+        QualifiedNameCallback(Sheet, Name, NameIndex, RefIndex);
+    if (NameIndex < 1 || RefIndex < 0)
+        Fail(StrFmt("Unknown Name \"%s\" in function \"%s\"", TokenText.c_str(), Formula.c_str()));
+    Put({WithTokenClass(ptgNameX, tcValue)});
+    Put16(RefIndex);
+    Put16(NameIndex);
+    Put16(0);
+}
+
 // application|topic!'item': the external name item of the DDE link.
 void TEncodeFormula::DDE()
 {
@@ -864,7 +929,7 @@ void TEncodeFormula::FunctionCall(const std::string& Name)
             if (TokenKind == ekEnd) {
                 Put({ptgMissArg});
             } else {
-                Comparison();
+                Union();
                 NextToken();
                 if (TokenKind != ekEnd)
                     Fail(StrFmt("Unexpected \"%s\" in formula \"%s\"", Formula.substr(Pos, End - Pos).c_str(),

@@ -3,24 +3,28 @@
 // bytes in the layout the decoder reads. It is the decoder's inverse for the
 // formulas its grammar covers:
 //
+//   union       := comparison ("," comparison)*
 //   comparison  := concat (("=" | "<>" | "<" | ">" | "<=" | ">=") concat)*
 //   concat      := additive ("&" additive)*
 //   additive    := term (("+" | "-") term)*
 //   term        := power (("*" | "/") power)*
 //   power       := unary ("^" unary)*
 //   unary       := ("-" | "+")* primary "%"*
-//   primary     := "(" comparison ")" | function "(" arguments ")" | name | TRUE | FALSE
-//                | number | error | "text" | reference | area | sheet!reference | sheet!#REF!
+//   primary     := "(" union ")" | function "(" arguments ")" | name | TRUE | FALSE
+//                | number | error | "text" | reference | area | sheet!reference | sheet!#REF! | sheet!name
 //                | #REF!reference | app|topic!'item'
 //
 // Infix operators group from left to right, as spreadsheets compute them.
 // Arguments are split at the list separator outside quotes and nested
-// parentheses; an empty argument is a missing argument. Text constants take
+// parentheses; an empty argument is a missing argument. A comma that does
+// not split arguments joins areas into a list (a union: the whole text, a
+// group in parentheses, an argument where the separator is not a comma). Text constants take
 // doubled quotes for a quote; quoted sheet names doubled apostrophes.
 // Whole columns and rows (A:B, 1:3) are areas. A reference into a deleted
 // sheet (#REF!A1) asks SheetCallback for the sheet text "#REF!"; sheet!#REF!
-// is a reference error on that sheet. Array constants, unions and
-// intersections are not in the grammar.
+// is a reference error on that sheet. Array constants, intersections and
+// ranges whose ends are not references (A1:INDEX(...)) are not in the
+// grammar.
 //
 // Every failure raises Exception with the message of the table in
 // EncodeFormula.cpp; nothing is returned then.
@@ -58,6 +62,10 @@ public:
     std::function<void(const std::string& Name, int& Index)> NameCallback;
     // The REF index of a sheet reference text (quotes included).
     std::function<void(const std::string& SheetText, int& Index)> SheetCallback;
+    // A name given with its sheet or workbook (Sheet1!Total, quotes
+    // included in SheetText): its 1-based name index and REF index.
+    std::function<void(const std::string& SheetText, const std::string& Name, int& NameIndex, int& RefIndex)>
+        QualifiedNameCallback;
     // A DDE item: its 1-based name index and REF index.
     std::function<void(const std::string& Book, const std::string& Name, int& NameIndex, int& RefIndex)>
         ExternNameCallback;
@@ -78,6 +86,7 @@ private:
     enum TKind : uint8_t {
         ekEnd = 0, ekAdd, ekSub, ekMul, ekDiv, ekPower, ekConcat, ekEQ, ekNE, ekLT, ekGT, ekLE, ekGE,
         ekOpen, ekClose, ekFunction, ekName, ekPercent, ekNumber, ekError, ekString, ekCell, ekArea, ekRef3d, ekDDE,
+        ekList, ekQualifiedName,
     };
 
     std::string Formula;
@@ -92,10 +101,12 @@ private:
 
     [[noreturn]] void Fail(const std::string& Message) const;
     void NextToken();
+    bool QualifiedNameAt(size_t From, size_t& To) const;
     void Consume();
     void Put(std::initializer_list<uint8_t> Bytes);
     void Put16(int Value);
 
+    void Union();
     void Comparison();
     void Concat();
     void Additive();
@@ -108,5 +119,6 @@ private:
     void PutString(const std::string& Body);
     void PutNumber(const std::string& Text);
     void Ref3d();
+    void QualifiedName();
     void DDE();
 };

@@ -52,6 +52,8 @@ TTabulon::TTabulon()
     };
     FEncoder->NameCallback = [this](const std::string& Name, int& Index) { FindNameOrExternIndex(Name, Index); };
     FEncoder->SheetCallback = [this](const std::string& Text, int& Index) { FindSheetRefIndex(Text, Index); };
+    FEncoder->QualifiedNameCallback = [this](const std::string& Sheet, const std::string& Name, int& NameIndex,
+                                             int& RefIndex) { FindQualifiedName(Sheet, Name, NameIndex, RefIndex); };
     FEncoder->ExternNameCallback = [this](const std::string& Book, const std::string& Name, int& NameIndex,
                                           int& RefIndex) { AddExternNameRef(Book, Name, NameIndex, RefIndex); };
     FNameDefs = std::make_unique<TNameDefs>();

@@ -124,6 +124,11 @@ public:
     // An add-in function's name among the external names of the add-in
     // SUPBOOKs: its 1-based name index and a REF index for that SUPBOOK.
     void FindExternFunction(const std::string& Name, int& NameIndex, int& RefIndex);
+    // A name given with its sheet ('My Sheet'!Total: a name of that sheet)
+    // or with another workbook's path ('C:\dir\BOOK.XLS'!Total: one of the
+    // external names of that workbook's SUPBOOK): its 1-based name index and
+    // a REF index for its SUPBOOK.
+    void FindQualifiedName(const std::string& SheetText, const std::string& Name, int& NameIndex, int& RefIndex);
 
     // Defined names, SUPBOOKs, external names and REF entries.
     TNameDefs& NameDefs() { return *FNameDefs; }

@@ -215,3 +215,51 @@ void TTabulon::FindExternFunction(const std::string& Name, int& NameIndex, int& 
         }
     }
 }
+
+void TTabulon::FindQualifiedName(const std::string& SheetText, const std::string& Name, int& NameIndex,
+                                 int& RefIndex)
+{
+    NameIndex = -1;
+    RefIndex = -1;
+    const bool Quoted = SheetText.size() > 2 && SheetText.front() == '\'' && SheetText.back() == '\'';
+    const std::string Sheet = Lower(Quoted ? Unquote(SheetText) : SheetText);
+    const std::string Wanted = Lower(Name);
+    TNameDefs& D = *FNameDefs;
+    // A name of one of this workbook's sheets.
+    const std::vector<std::string>& Book = D.BookSheets;
+    const int Sheets = Book.empty() ? FSheets->Count() : static_cast<int>(Book.size());
+    for (int S = 0; S < Sheets; ++S) {
+        if (Lower(Book.empty() ? (*FSheets)[S].GetName() : Book[static_cast<size_t>(S)]) != Sheet)
+            continue;
+        for (int N = 0; N < D.NameCount(); ++N)
+            if (D.Name(N).SheetIndex == S + 1 && Lower(NameDisplayText(D.Name(N))) == Wanted) {
+                NameIndex = N + 1;
+                RefIndex = D.AddExternSheet(static_cast<uint16_t>(D.AddSupBook(OwnSupBookName, nullptr)), 0xFFFE,
+                                            false, 0xFFFE);
+                return;
+            }
+        return;
+    }
+    // An external name of another workbook, shown with its path.
+    for (int B = 0; B < D.SupBookCount(); ++B) {
+        const TSupBook& S = D.SupBook(B);
+        // Another workbook, not this one's SUPBOOK or the add-ins' marker.
+        if (S.Filename.size() <= 2 && (S.Filename.empty() || S.Filename[0] == '\x01'))
+            continue;
+        std::string Path;
+        TNameDefs::DecodeFilePath(S.Filename, false, Path);
+        if (Lower(Path) != Sheet)
+            continue;
+        for (size_t N = 0; N < S.ExternNames.size(); ++N)
+            if ((S.ExternNames[N]->Options & ~1u) == 0 && Lower(S.ExternNames[N]->Name) == Wanted) {
+                NameIndex = static_cast<int>(N) + 1;
+                for (int R = 0; R < D.ExternSheetCount(); ++R)
+                    if (D.ExternSheet(R).SupBook == B) {
+                        RefIndex = R;
+                        return;
+                    }
+                RefIndex = D.AddExternSheet(static_cast<uint16_t>(B), 0xFFFE, false, 0xFFFE);
+                return;
+            }
+    }
+}

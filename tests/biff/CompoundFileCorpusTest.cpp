@@ -30,8 +30,15 @@ std::string Outcome(const fs::path& Path)
                 std::string Upper = E.Name;
                 std::transform(Upper.begin(), Upper.end(), Upper.begin(), ::toupper);
                 if (Upper == Name && E.Type == TStorageElementType::Stream) {
-                    File.ReadStream(E.Name);
-                    return "";
+                    const std::vector<uint8_t> Read = File.ReadStream(E.Name);
+                    // The stream served where it lies holds the same bytes.
+                    std::vector<uint8_t> Copy;
+                    const TCompoundFile::TStreamPlace Place = File.LocateStream(E.Name, Copy);
+                    if (Place.InPlace) {
+                        const std::vector<uint8_t> Bytes = File.ReleaseBytes();
+                        Copy.assign(Bytes.begin() + Place.Offset, Bytes.begin() + Place.Offset + Place.Size);
+                    }
+                    return Copy == Read ? "" : "the stream in place differs from its copy";
                 }
             }
         return "no workbook stream";

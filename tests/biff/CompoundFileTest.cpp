@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -378,4 +379,52 @@ TEST(CompoundFile, OpensFilesByPath)
     EXPECT_EQ(ErrorOf([&] { File.Open(Dir.string()); }),
               "Cannot open file \"" + Dir.string() + "\": Is a directory");
     std::filesystem::remove_all(Dir);
+}
+
+TEST(CompoundFile, ServesAContiguousStreamWhereItLies)
+{
+    const std::vector<TEntrySpec> Entries = SampleEntries();
+    const TBuilt Base = BuildCompound(Entries);
+    const std::vector<uint8_t>& Want = Entries[1].Data;
+    {
+        TCompoundFile File;
+        File.OpenMemory(Base.Bytes);
+        std::vector<uint8_t> Copy;
+        const TCompoundFile::TStreamPlace Place = File.LocateStream("Workbook", Copy);
+        EXPECT_TRUE(Place.InPlace);
+        EXPECT_TRUE(Copy.empty());
+        EXPECT_EQ(Place.Offset, Base.SectorOffset(Base.Starts[1]));
+        const std::vector<uint8_t> Bytes = File.ReleaseBytes();
+        ASSERT_EQ(Place.Size, Want.size());
+        EXPECT_TRUE(std::equal(Want.begin(), Want.end(), Bytes.begin() + Place.Offset));
+        EXPECT_TRUE(File.RootElements().empty());
+    }
+    {
+        // The workbook's sixth and seventh sectors trade places in the file
+        // and in the chain: the same bytes, no longer in one piece.
+        TBuilt B = Base;
+        const uint32_t S = B.Starts[1];
+        std::swap_ranges(B.Bytes.begin() + B.SectorOffset(S + 5), B.Bytes.begin() + B.SectorOffset(S + 6),
+                         B.Bytes.begin() + B.SectorOffset(S + 6));
+        B.Put32(B.FatOffset(S + 4), S + 6);
+        B.Put32(B.FatOffset(S + 6), S + 5);
+        B.Put32(B.FatOffset(S + 5), S + 7);
+        TCompoundFile File;
+        File.OpenMemory(B.Bytes);
+        std::vector<uint8_t> Copy;
+        const TCompoundFile::TStreamPlace Place = File.LocateStream("Workbook", Copy);
+        EXPECT_FALSE(Place.InPlace);
+        EXPECT_EQ(Place.Size, Want.size());
+        EXPECT_EQ(Copy, Want);
+        EXPECT_EQ(File.ReadStream("Workbook"), Want);
+    }
+    {
+        // Small streams live in the mini stream and are always copied.
+        TCompoundFile File;
+        File.OpenMemory(Base.Bytes);
+        std::vector<uint8_t> Copy;
+        EXPECT_FALSE(File.LocateStream("\x05SummaryInformation", Copy).InPlace);
+        EXPECT_EQ(Copy, Entries[2].Data);
+        EXPECT_EQ(ErrorOf([&] { File.LocateStream("Book", Copy); }), "Stream \"Book\" not found");
+    }
 }

@@ -6,6 +6,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <vector>
 
@@ -125,6 +128,49 @@ TEST(FloatToPascal, ReadsBackThroughExtendedPrecisionToo)
     };
     for (const auto& [Value, Text] : Cases)
         EXPECT_EQ(FloatToPascal(Value), Text) << Text;
+}
+
+// Over many values of the kinds workbooks hold (short decimals of every
+// scale, values near the troublesome ones above, arbitrary bit patterns):
+// the text reads back as the value through both readers, and where it is
+// longer than the shortest text, the shortest text would not have.
+TEST(FloatToPascal, ShortestTextWhereverBothReadersAgree)
+{
+    const auto ReadsBack = [](const std::string& Text, double Value) {
+        return std::strtod(Text.c_str(), nullptr) == Value &&
+               static_cast<double>(std::strtold(Text.c_str(), nullptr)) == Value;
+    };
+    std::mt19937_64 Random(20);
+    std::vector<double> Values;
+    for (int I = 0; I < 100000; ++I) {
+        const uint64_t Digits = Random() % 100000000000000000ull >> (Random() % 50);
+        Values.push_back(static_cast<double>(Digits) / std::pow(10.0, static_cast<int>(Random() % 40) - 10));
+    }
+    for (int I = 0; I < 20000; ++I)
+        for (const double Near : {12020.2107744379, 43035.706682, 9.4085811465541e-05})
+            Values.push_back(Near + (static_cast<double>(Random() % 2001) - 1000) * 1e-10 * Near);
+    for (int I = 0; I < 50000; ++I) {
+        const uint64_t Bits = Random();
+        double V;
+        std::memcpy(&V, &Bits, sizeof V);
+        if (std::isfinite(V))
+            Values.push_back(V);
+    }
+    int Lengthened = 0;
+    for (const double V : Values) {
+        const std::string Text = FloatToPascal(V);
+        ASSERT_TRUE(ReadsBack(Text, V)) << Text;
+        char Buf[64];
+        const bool Large = std::fabs(V) >= 1e15;
+        const std::string Shortest(Buf, (Large ? std::to_chars(Buf, Buf + sizeof Buf, V, std::chars_format::scientific)
+                                               : std::to_chars(Buf, Buf + sizeof Buf, V))
+                                            .ptr);
+        if (Text != Shortest && (Large || V != std::trunc(V))) {
+            ++Lengthened;
+            ASSERT_FALSE(ReadsBack(Shortest, V)) << Text << " for " << Shortest;
+        }
+    }
+    EXPECT_GT(Lengthened, 0);
 }
 
 // The integer path must give std::to_chars' text exactly, including where the

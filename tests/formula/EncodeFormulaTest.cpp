@@ -19,6 +19,10 @@ TEncodeFormula Encoder(TExcelVersion Version = xvExcel97)
     E.SheetCallback = [](const std::string& Sheet, int& Index) {
         Index = Sheet == "Sheet2" ? 1 : Sheet == "'My Sheet'" ? 2 : Sheet == "'Bob''s'" ? 3 : Sheet == "#REF!" ? 9 : -1;
     };
+    E.QualifiedNameCallback = [](const std::string& Sheet, const std::string& Name, int& NameIndex, int& RefIndex) {
+        NameIndex = Sheet == "'My Sheet'" && Name == "Local" ? 6 : -1;
+        RefIndex = 8;
+    };
     E.ExternFunctionCallback = [](const std::string& Name, int& NameIndex, int& RefIndex) {
         NameIndex = Name == "EDATE" ? 3 : -1;
         RefIndex = 7;
@@ -79,6 +83,11 @@ TEST(EncodeFormula, TokensOfTheGrammar)
         {"#REF!$B$3:C4", Bytes({0x3B, 9, 0, 2, 0, 3, 0, 1, 0, 2, 0xC0})},
         {"Sheet2!#REF!+'My Sheet'!#REF!", Bytes({0x3C, 1, 0, 0, 0, 0, 0, 0x3C, 2, 0, 0, 0, 0, 0, 0x03})},
         {"#REF!", Bytes({0x1C, 0x17})},
+        // Unions: of the whole text, in parentheses inside an argument.
+        {"Sheet2!$A:$A,Sheet2!$1:$1", Bytes({0x3B, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0x3B, 1, 0, 0, 0, 0, 0, 0, 0,
+                                              0xFF, 0, 0x10})},
+        {"'My Sheet'!Local*2", Bytes({0x59, 8, 0, 6, 0, 0, 0, 0x1E, 2, 0, 0x05})},
+        {"SUM((A1,B1),2)", Bytes({0x44, 0, 0, 0, 0xC0, 0x44, 0, 0, 1, 0xC0, 0x10, 0x15, 0x1E, 2, 0, 0x42, 2, 4, 0})},
         {"EDATE(A1,1)", Bytes({0x39, 7, 0, 3, 0, 0, 0, 0x44, 0, 0, 0, 0xC0, 0x1E, 1, 0, 0x42, 3, 0xFF, 0})},
         {"  ", {}},
     };
@@ -108,7 +117,8 @@ TEST(EncodeFormula, RefusalsWithTheirMessages)
         {"NOSUCH(1)", "Unknown function in formula: \"NOSUCH\""},
         {"\"abc", "Missing right quote"},
         {"Nowhere!A1", "Unknown Sheet \"Nowhere\" in formula \"Nowhere!A1\""},
-        {"Sheet2!A", "Invalid reference: \"Sheet2!A\""},
+        {"Sheet2!$A", "Invalid reference: \"Sheet2!$A\""},
+        {"Sheet2!Nothing", "Unknown Name \"Sheet2!Nothing\" in function \"Sheet2!Nothing\""},
         {"'x'A1", "Invalid symbol \"'x'A1\" in formula \"'x'A1\""},
         {"A1~", "Invalid character \"~\" in formula \"A1~\""},
         {"app|topic!'item'", "Unresolved DDE reference \"app|topic!'item'\" in formula \"app|topic!'item'\""},
@@ -153,7 +163,8 @@ TEST(EncodeFormula, DecoderReadsTheTextBack)
     };
     for (const char* Text : {"1-2-3", "(1-2)-3", "IF(A1>0,\"say \"\"hi\"\"\",-B$2%)", "SUM(Sheet2!A1:B2,'My Sheet'!C3)",
                              "$A:$B", "1:$3", "Rate*+2", "EDATE(A1,1)", "IF(A1,,2)", "1.5&\"x\"<>\"y\"",
-                             "'Bob''s'!A1", "#REF!$B$3:C4", "SUM(Sheet2!#REF!)"}) {
+                             "'Bob''s'!A1", "#REF!$B$3:C4", "SUM(Sheet2!#REF!)", "Sheet2!A:A,Sheet2!1:1",
+                             "SUM((A1:A2,B1),C1)"}) {
         const TBytes Tokens = E.Encode(Text);
         EXPECT_EQ(Decode(xvExcel97, Tokens, Lookup), Text) << Text;
     }

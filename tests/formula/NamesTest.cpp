@@ -225,6 +225,13 @@ TEST(ComponentLookups, SheetsNamesAndExternalNames)
     EXPECT_EQ(Index, -1);
     XLS.FindSheetRefIndex("#REF!", Index); // a sheet that is gone
     EXPECT_EQ(Text(2, Index, -1), "#REF!");
+    // Names given with their sheet or workbook.
+    int NameIndex;
+    XLS.FindQualifiedName("'My Sheet'", "local", NameIndex, Index);
+    EXPECT_EQ(NameIndex, 2);
+    EXPECT_EQ(Text(2, Index, NameIndex), "'My Sheet'!Local");
+    XLS.FindQualifiedName("Sheet1", "Local", NameIndex, Index);
+    EXPECT_EQ(NameIndex, -1);
     XLS.FindSheetRefIndex("'C:\\d\\[b.xls]S'", Index);
     EXPECT_EQ(Text(2, Index, -1), "'C:\\d\\[b.xls]S'!");
     // A sheet of another workbook that a SUPBOOK lists takes that SUPBOOK,
@@ -234,6 +241,10 @@ TEST(ComponentLookups, SheetsNamesAndExternalNames)
     EXPECT_EQ(Again, Index);
     const std::vector<std::string> Listed{"X", "Y Z"};
     const int Book = D.AddSupBook("\x01\x01" "Cdata\x03" "b.xls", &Listed);
+    D.AddExternName(0, "Rate", {});
+    XLS.FindQualifiedName("'C:\\data\\b.xls'", "RATE", NameIndex, Index);
+    EXPECT_EQ(NameIndex, 1);
+    EXPECT_EQ(Text(2, Index, NameIndex), "'C:\\data\\b.xls'!Rate");
     XLS.FindSheetRefIndex("'C:\\data\\[b.xls]Y Z'", Index);
     EXPECT_EQ(D.ExternSheet(Index).SupBook, Book);
     EXPECT_EQ(D.ExternSheet(Index).FirstSheet, 1);
@@ -243,7 +254,6 @@ TEST(ComponentLookups, SheetsNamesAndExternalNames)
     EXPECT_EQ(D.ExternSheet(Index).SupBook, Book);
     EXPECT_EQ(D.ExternSheet(Index).LastSheet, 1);
     EXPECT_EQ(Text(2, Index, -1), "'C:\\data\\[b.xls]X:Y Z'!");
-    int NameIndex;
     XLS.AddExternNameRef("app\x03topic", "item", NameIndex, Index);
     EXPECT_EQ(Text(2, Index, NameIndex), "app|topic!'item'");
 }

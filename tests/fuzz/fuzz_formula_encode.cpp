@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     E.NameCallback = [](const std::string& Name, int& Index) { Index = Name == "Rate" ? 0 : -1; };
     E.SheetCallback = [](const std::string& Sheet, int& Index) { Index = Sheet == "S" ? 0 : -1; };
     E.FunctionCallback = [](const std::string& Name, int& Index) { Index = Name == "MACRO" ? 1 : -1; };
+    E.QualifiedNameCallback = [](const std::string& Sheet, const std::string& Name, int& NameIndex, int& RefIndex) {
+        NameIndex = Sheet == "S" && Name == "Rate" ? 1 : -1;
+        RefIndex = 0;
+    };
     E.ExternNameCallback = [](const std::string&, const std::string&, int& NameIndex, int& RefIndex) {
         NameIndex = 1;
         RefIndex = 0;
