@@ -46,6 +46,8 @@ void RecMSODRAWINGGROUP(TReadContext& Ctx, const TBiffRecord& R)
         std::vector<uint8_t> Bytes = std::move(Scratch.Data);
         TXLSPicture& Picture = Owner.Pictures.Add();
         Picture.AssignPicture(Scratch);
+        Picture.Width = Scratch.Width; // not copied by AssignPicture
+        Picture.Height = Scratch.Height;
         Picture.SetData(std::move(Bytes));
         if (!Group.InMemory && !Picture.Data.empty())
             Picture.MoveDataToTempFile();

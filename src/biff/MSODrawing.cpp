@@ -205,8 +205,17 @@ void TMSOReadGroup::ReadBlip(const TEscherHeader& Header, TByteCursor& Body)
 
     std::vector<uint8_t> Bytes;
     if (Kind->Metafile) {
+        // Size, bounds (16), the size in EMU (914,400 an inch; two 32-bit
+        // numbers), stored size, compression, filter.
         const uint32_t FullSize = Body.U32();
-        Body.Skip(24);
+        Body.Skip(16);
+        const auto SizeX = static_cast<int32_t>(Body.U32());
+        const auto SizeY = static_cast<int32_t>(Body.U32());
+        constexpr int64_t EmuPerPixel = 914400 / 96;
+        if (SizeX > 0 && SizeY > 0) {
+            Picture.Width = static_cast<int32_t>((SizeX + EmuPerPixel / 2) / EmuPerPixel);
+            Picture.Height = static_cast<int32_t>((SizeY + EmuPerPixel / 2) / EmuPerPixel);
+        }
         const uint32_t StoredSize = Body.U32();
         const uint8_t Compression = Body.U8();
         Body.Skip(1);
@@ -230,6 +239,7 @@ void TMSOReadGroup::ReadBlip(const TEscherHeader& Header, TByteCursor& Body)
             Bytes = BitmapFile(Data);
         else
             Bytes.assign(Data.begin(), Data.end());
+        ImageSize(Kind->Type, Bytes, Picture.Width, Picture.Height);
     }
     Picture.SetData(std::move(Bytes));
     if (OnPicture)

@@ -13,6 +13,105 @@
 #include <iostream>
 #include <iterator>
 
+namespace {
+
+uint32_t BigEndian(std::span<const uint8_t> B, size_t At, size_t Count)
+{
+    uint32_t Value = 0;
+    for (size_t I = 0; I < Count; ++I)
+        Value = Value << 8 | B[At + I];
+    return Value;
+}
+
+uint32_t LittleEndian(std::span<const uint8_t> B, size_t At, size_t Count)
+{
+    uint32_t Value = 0;
+    for (size_t I = Count; I-- > 0;)
+        Value = Value << 8 | B[At + I];
+    return Value;
+}
+
+bool Publish(int64_t W, int64_t H, int32_t& Width, int32_t& Height)
+{
+    if (W <= 0 || H <= 0 || W > INT32_MAX || H > INT32_MAX)
+        return false;
+    Width = static_cast<int32_t>(W);
+    Height = static_cast<int32_t>(H);
+    return true;
+}
+
+// Markers are FF xx; each segment but the standalone ones carries its
+// length after the marker. The first start-of-frame segment (C0 to CF but
+// C4, C8 and CC) holds precision, height and width.
+bool JpegSize(std::span<const uint8_t> B, int32_t& Width, int32_t& Height)
+{
+    if (B.size() < 4 || B[0] != 0xFF || B[1] != 0xD8)
+        return false;
+    size_t At = 2;
+    while (At + 4 <= B.size()) {
+        if (B[At] != 0xFF)
+            return false;
+        const uint8_t Marker = B[At + 1];
+        if (Marker == 0xFF) { // fill byte
+            ++At;
+            continue;
+        }
+        if (Marker == 0x01 || (Marker >= 0xD0 && Marker <= 0xD8)) {
+            At += 2;
+            continue;
+        }
+        if (Marker == 0xD9 || Marker == 0xDA) // end of image, start of scan
+            return false;
+        const size_t Length = BigEndian(B, At + 2, 2);
+        if (Length < 2)
+            return false;
+        const bool Frame = Marker >= 0xC0 && Marker <= 0xCF && Marker != 0xC4 && Marker != 0xC8 && Marker != 0xCC;
+        if (Frame) {
+            if (Length < 7 || At + 9 > B.size())
+                return false;
+            return Publish(BigEndian(B, At + 7, 2), BigEndian(B, At + 5, 2), Width, Height);
+        }
+        At += 2 + Length;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ImageSize(TPictureType Type, std::span<const uint8_t> B, int32_t& Width, int32_t& Height)
+{
+    switch (Type) {
+    case ptPNG: {
+        // Signature (8), then the IHDR chunk: length (4), type (4), width
+        // and height (4 each, big-endian).
+        static constexpr uint8_t Signature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        if (B.size() < 24 || !std::equal(std::begin(Signature), std::end(Signature), B.begin()) ||
+            !std::equal(B.begin() + 12, B.begin() + 16, "IHDR"))
+            return false;
+        return Publish(BigEndian(B, 16, 4), BigEndian(B, 20, 4), Width, Height);
+    }
+    case ptJPEG:
+        return JpegSize(B, Width, Height);
+    case ptDIB: {
+        // File header (14), then the info header: its size (4), then width
+        // and height, 32-bit signed, or 16-bit in the old 12-byte header.
+        constexpr size_t Info = 14;
+        if (B.size() < Info + 12 || B[0] != 'B' || B[1] != 'M')
+            return false;
+        const uint32_t InfoSize = LittleEndian(B, Info, 4);
+        if (InfoSize == 12)
+            return Publish(LittleEndian(B, Info + 4, 2), LittleEndian(B, Info + 6, 2), Width, Height);
+        if (InfoSize < 40 || B.size() < Info + 12)
+            return false;
+        const int64_t W = static_cast<int32_t>(LittleEndian(B, Info + 4, 4));
+        const int64_t H = static_cast<int32_t>(LittleEndian(B, Info + 8, 4));
+        return Publish(W, H < 0 ? -H : H, Width, Height);
+    }
+    default:
+        return false;
+    }
+}
+
 const char* PictureTypeExtension(TPictureType Type)
 {
     switch (Type) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct TEnumNames<TPictureType> {
 // The file name extension of a picture of the type, without its dot
 // ("wmf", "emf", "pct", "jpg", "png", "bmp"); empty for the undefined types.
 const char* PictureTypeExtension(TPictureType Type);
+
+// The size in pixels that a PNG, JPEG or bitmap file (with its 14-byte file
+// header) says it has: the PNG header, a JPEG frame header, a bitmap's info
+// header (top-down bitmaps give their height as a positive number). False,
+// leaving Width and Height alone, when the bytes do not say it.
+bool ImageSize(TPictureType Type, std::span<const uint8_t> Bytes, int32_t& Width, int32_t& Height);
 
 class TXLSPicture {
 public:
@@ -58,6 +65,8 @@ public:
     std::vector<uint8_t> ReadBytes() const;
 
     std::string Name;
+    // The picture's size in pixels (metafiles: their size at 96 pixels an
+    // inch); 0 when unknown.
     int32_t Width = 0;
     int32_t Height = 0;
     TPictureType PictureType = ptUndefined;

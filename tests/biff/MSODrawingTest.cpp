@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,15 @@ struct TTakenPicture {
     TPictureType Type;
     TBytes Bytes;
     int32_t Size;
+    int32_t Width;
+    int32_t Height;
 };
 
 std::vector<TTakenPicture> WalkGroup(const TBytes& Block, bool* Complete = nullptr)
 {
     std::vector<TTakenPicture> Taken;
     TMSOReadGroup Group;
-    Group.OnPicture = [&](TXLSPicture& P) { Taken.push_back({P.PictureId, P.PictureType, P.Data, P.GetSize()}); };
+    Group.OnPicture = [&](TXLSPicture& P) { Taken.push_back({P.PictureId, P.PictureType, P.Data, P.GetSize(), P.Width, P.Height}); };
     TAnchorObject Anchor;
     const bool Done = Group.Read(Block, Anchor);
     if (Complete)
@@ -89,6 +92,52 @@ TEST(MSOReadGroup, EachBlipKindBecomesAPictureFile)
     ASSERT_EQ(Pict.size(), 1u);
     EXPECT_EQ(Pict[0].Type, ptPICT);
     EXPECT_EQ(Pict[0].Bytes, Cat({TBytes(512, 0), Wmf}));
+}
+
+// Pictures know their size in pixels from their own headers (metafiles from
+// the size the blip gives in EMU); bytes that do not say it give 0.
+TEST(MSOReadGroup, PicturesKnowTheirSize)
+{
+    TBytes Png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    PutU32(Png, 0x20010000); // written big-endian below
+    std::reverse(Png.end() - 4, Png.end());
+    Png.insert(Png.end(), {0, 0, 0, 0x2A, 8, 2, 0, 0, 0});
+    // SOI, an APP0 segment of 16 bytes, a fill byte, then SOF2: height 480,
+    // width 640.
+    TBytes Jpeg{0xFF, 0xD8, 0xFF, 0xE0, 0, 16};
+    Jpeg.insert(Jpeg.end(), 14, 'J');
+    Jpeg.insert(Jpeg.end(), {0xFF, 0xFF, 0xC2, 0, 17, 8, 0x01, 0xE0, 0x02, 0x80, 3});
+    TBytes TopDown = Dib(24, 0, 12);
+    TopDown[8] = 0xFE; // height -2
+    std::fill(TopDown.begin() + 9, TopDown.begin() + 12, 0xFF);
+    TBytes Emf = MetafileBlip(0x3D4, 0xF01A, TBytes(100, 0x45));
+    const size_t SizeAt = 8 + 16 + 4 + 16; // record header, identifier, size, bounds
+    for (int I = 0; I < 4; ++I) {
+        Emf[SizeAt + I] = static_cast<uint8_t>(9525 * 200 >> 8 * I);     // 200 pixels
+        Emf[SizeAt + 4 + I] = static_cast<uint8_t>(9525 * 50 >> 8 * I);  // 50 pixels
+    }
+    struct Case {
+        const char* What;
+        TBytes Blip;
+        int32_t Width, Height;
+    };
+    const Case Cases[] = {
+        {"PNG", BitmapBlip(0x6E0, 0xF01E, Png), 0x20010000, 42},
+        {"PNG cut in its header", BitmapBlip(0x6E0, 0xF01E, TBytes(Png.begin(), Png.begin() + 22)), 0, 0},
+        {"JPEG", BitmapBlip(0x46A, 0xF01D, Jpeg), 640, 480},
+        {"JPEG cut in its frame header", BitmapBlip(0x46A, 0xF01D, TBytes(Jpeg.begin(), Jpeg.end() - 4)), 0, 0},
+        {"JPEG without a frame header", BitmapBlip(0x46A, 0xF01D, {0xFF, 0xD8, 0xFF, 0xDA, 0, 2}), 0, 0},
+        {"bitmap", BitmapBlip(0x7A8, 0xF01F, Dib(8, 0, 8)), 2, 2},
+        {"top-down bitmap", BitmapBlip(0x7A8, 0xF01F, TopDown), 2, 2},
+        {"EMF", Emf, 200, 50},
+        {"WMF without a size", MetafileBlip(0x216, 0xF01B, {1, 0, 9, 0}, false), 0, 0},
+    };
+    for (const Case& C : Cases) {
+        const auto Taken = WalkGroup(BSE(C.Blip));
+        ASSERT_EQ(Taken.size(), 1u) << C.What;
+        EXPECT_EQ(Taken[0].Width, C.Width) << C.What;
+        EXPECT_EQ(Taken[0].Height, C.Height) << C.What;
+    }
 }
 
 TEST(MSOReadGroup, BitmapFileHeaderPointsPastTheColourTable)
