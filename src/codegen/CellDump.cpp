@@ -137,7 +137,7 @@ void DumpCells(TTabulon& XLS, std::ostream& Out)
             case ctArrayFormula: {
                 const auto* A = static_cast<TArrayFormulaCell*>(Cell);
                 if (A->ResultKind() == TArrayFormulaCell::arText)
-                    AppendEscaped(Buf, A->Text);
+                    AppendEscaped(Buf, A->Text());
                 else
                     AppendArrayResult(Buf, A->Value);
                 break;

@@ -90,7 +90,7 @@ void DescribeCell(const TEmitContext& Ctx, TSheet& Sheet, TCell& Cell, TCellCall
             case TArrayFormulaCell::arText:
             case TArrayFormulaCell::arEmptyText:
                 Call.Kind = TCellCall::ckText;
-                Call.Text = A.Text;
+                Call.Text = A.Text();
                 break;
             case TArrayFormulaCell::arBoolean:
                 Call.Kind = TCellCall::ckBoolean;

@@ -51,7 +51,7 @@ TCellPtr<> TErrorFormulaCell::MakeCopy(TCellStorage& Target) const
 
 TCellPtr<> TArrayFormulaCell::MakeCopy(TCellStorage& Target) const
 {
-    return Target.New<TArrayFormulaCell>(RowCol, FormatIndex, Formula, FormulaSize, ArrayData, ArraySize);
+    return Target.New<TArrayFormulaCell>(RowCol, FormatIndex, Formula, FormulaSize, ArrayData, ArraySize, Text());
 }
 
 TArrayFormulaCell::TResult TArrayFormulaCell::ResultKind() const

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The ordinals are part of the model: the generator and the sheet accessors
 // switch on them. 0, 2 and 3 belong to no kind.
@@ -181,9 +182,13 @@ public:
     // The body of the ARRAY record that follows the formula, in the same arena
     // as the tokens.
     const uint8_t* ArrayData;
+    // A text result (the STRING record after the ARRAY record), UTF-8, in
+    // the same arena as the tokens (a std::string would make the cell too
+    // large for the storage's size classes and need a destructor).
+    const char* TextData = nullptr;
     int32_t ArraySize;
-    // A text result (the STRING record after the ARRAY record), UTF-8.
-    std::string Text;
+    int32_t TextSize = 0;
+    std::string_view Text() const { return {TextData, static_cast<size_t>(TextSize)}; }
 
     // What Value holds: a number, unless its bytes 6 and 7 are 0xFF; then
     // byte 0 tells the kind and byte 2 holds a Boolean's or error's value.

@@ -22,6 +22,8 @@ constexpr size_t RoundUp(size_t Size)
 }
 
 // Object size by TCellType ordinal; 0 for the ordinals of no kind.
+// Every kind of cell must fit one of the free lists' size classes.
+static_assert(sizeof(TArrayFormulaCell) <= 64 && sizeof(TStringFormulaCell) <= 64 && sizeof(TNumberFormulaCell) <= 64);
 constexpr size_t CellSizes[] = {
     0, sizeof(TBlankCell), 0, 0,
     sizeof(TFloatCell), sizeof(TStringCell), sizeof(TBooleanCell), sizeof(TErrorCell),

@@ -12,7 +12,10 @@
 
 #include "Cell.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <string_view>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -57,13 +60,18 @@ public:
     template <typename T>
         requires std::is_same_v<T, TArrayFormulaCell>
     TCellPtr<T> New(int32_t RowCol, int32_t FormatIndex, const uint8_t* Tokens, int32_t Size, const uint8_t* Array,
-                    int32_t ArraySize)
+                    int32_t ArraySize, std::string_view Text = {})
     {
         const uint8_t* TokenCopy = CopyBytes(Tokens, Size);
         const uint8_t* ArrayCopy = CopyBytes(Array, ArraySize);
+        const auto TextSize = static_cast<int32_t>(std::min<size_t>(Text.size(), INT32_MAX));
+        const uint8_t* TextCopy = CopyBytes(reinterpret_cast<const uint8_t*>(Text.data()), TextSize);
         void* Mem = AllocCell(sizeof(T));
-        return Adopt(::new (Mem) T(RowCol, FormatIndex, TokenCopy, ByteCount(Tokens, Size), ArrayCopy,
-                                   ByteCount(Array, ArraySize)));
+        auto Cell = Adopt(::new (Mem) T(RowCol, FormatIndex, TokenCopy, ByteCount(Tokens, Size), ArrayCopy,
+                                        ByteCount(Array, ArraySize)));
+        Cell->TextData = reinterpret_cast<const char*>(TextCopy);
+        Cell->TextSize = TextCopy ? TextSize : 0;
+        return Cell;
     }
 
     // The cell stored under the key, or nullptr (also for keys outside the

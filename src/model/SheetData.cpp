@@ -207,9 +207,8 @@ void TSheet::WriteArrayFormulaTokens(int Col, int Row, int FormatIndex, const ui
                                      const uint8_t* ArrayData, int ArraySize, const std::string& Text)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    auto Cell = Cells.New<TArrayFormulaCell>(Key, FormatIndex, Tokens, Size, ArrayData, ArraySize);
+    auto Cell = Cells.New<TArrayFormulaCell>(Key, FormatIndex, Tokens, Size, ArrayData, ArraySize, Text);
     Cell->Value = Value;
-    Cell->Text = Text;
     Cells.Insert(Key, std::move(Cell));
 }
 
