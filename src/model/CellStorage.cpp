@@ -163,10 +163,10 @@ TCell* TCellStorage::Find(int32_t RowCol)
     const TRowPage* Page = FPages[Key >> 16];
     if (!Page)
         return nullptr;
-    const TRow* Row = Page->Rows[(Key >> 8) & 0xFF];
+    const uintptr_t Row = Page->Rows[(Key >> 8) & 0xFF];
     if (!Row)
         return nullptr;
-    const uint32_t Handle = Row->Blocks[(Key >> 4) & 0xF];
+    const uint32_t Handle = BlockHandle(Row, (Key >> 4) & 0xF);
     if (!Handle)
         return nullptr;
     TCell* Cell = BlockOf(Handle)->Cells[Key & 0xF];
@@ -188,11 +188,28 @@ void TCellStorage::Insert(int32_t RowCol, TCellPtr<>&& Cell)
     TRowPage*& Page = FPages[Key >> 16];
     if (!Page)
         Page = static_cast<TRowPage*>(AllocZeroed(sizeof(TRowPage)));
-    TRow*& Row = Page->Rows[(Key >> 8) & 0xFF];
-    if (!Row)
-        Row = static_cast<TRow*>(AllocZeroed(sizeof(TRow)));
-    uint32_t& Handle = Row->Blocks[(Key >> 4) & 0xF];
-    TBlock* Block = Handle ? BlockOf(Handle) : NewBlock(Handle);
+    uintptr_t& Row = Page->Rows[(Key >> 8) & 0xFF];
+    const uint32_t B = (Key >> 4) & 0xF;
+    TBlock* Block;
+    if (B == 0 && (!Row || IsShortRow(Row))) {
+        if (Row) {
+            Block = BlockOf(static_cast<uint32_t>(Row >> 1));
+        } else {
+            uint32_t Handle;
+            Block = NewBlock(Handle);
+            Row = ShortRow(Handle);
+        }
+    } else {
+        if (!Row || IsShortRow(Row)) {
+            // A row reaching past column 15 gets its table of blocks.
+            auto* Full = static_cast<TRow*>(AllocZeroed(sizeof(TRow)));
+            if (Row)
+                Full->Blocks[0] = static_cast<uint32_t>(Row >> 1);
+            Row = reinterpret_cast<uintptr_t>(Full);
+        }
+        uint32_t& Handle = reinterpret_cast<TRow*>(Row)->Blocks[B];
+        Block = Handle ? BlockOf(Handle) : NewBlock(Handle);
+    }
 
     TCell* New = Cell.release();
     TCell*& Slot = Block->Cells[Key & 0xF];
@@ -231,11 +248,11 @@ TCell* TCellStorage::NextSlow()
         if (!Page)
             continue;
         for (; FIterRow < 256; ++FIterRow) {
-            const TRow* Row = Page->Rows[FIterRow];
+            const uintptr_t Row = Page->Rows[FIterRow];
             if (!Row)
                 continue;
-            for (; FIterBlock < 16; ++FIterBlock) {
-                const uint32_t Handle = Row->Blocks[FIterBlock];
+            for (; FIterBlock < (IsShortRow(Row) ? 1 : 16); ++FIterBlock) {
+                const uint32_t Handle = BlockHandle(Row, static_cast<uint32_t>(FIterBlock));
                 if (!Handle)
                     continue;
                 TCell* const* Cells = BlockOf(Handle)->Cells;
@@ -260,11 +277,11 @@ void TCellStorage::Clear()
         for (TRowPage* Page : FPages) {
             if (!Page)
                 continue;
-            for (TRow* Row : Page->Rows) {
+            for (const uintptr_t Row : Page->Rows) {
                 if (!Row)
                     continue;
-                for (uint32_t Handle : Row->Blocks)
-                    if (Handle)
+                for (uint32_t B = 0; B < (IsShortRow(Row) ? 1u : 16u); ++B)
+                    if (const uint32_t Handle = BlockHandle(Row, B))
                         for (TCell* Cell : BlockOf(Handle)->Cells)
                             if (Cell)
                                 Cell->~TCell();

@@ -8,7 +8,8 @@
 // storage (chunks growing to 2 MiB), so filling a sheet costs a few large
 // allocations instead of one per cell; a replaced cell's memory goes back to
 // a free list of its size. Rows hold 32-bit block handles instead of
-// pointers, which keeps a dense number sheet below 40 bytes per cell.
+// pointers, which keeps a dense number sheet below 40 bytes per cell; a row
+// of the first 16 columns only keeps its one handle in the page itself.
 
 #include "Cell.h"
 
@@ -114,9 +115,21 @@ private:
     struct TRow {
         uint32_t Blocks[16]; // handle = 1 + block number; 0 = no block
     };
+    // A row entry is 0 (no row), a TRow pointer, or, for a row whose cells
+    // all lie in columns 0 to 15 (most sheets), that one block's handle
+    // shifted left with the low bit set: such a row needs no TRow.
     struct TRowPage {
-        TRow* Rows[256];
+        uintptr_t Rows[256];
     };
+    static bool IsShortRow(uintptr_t Entry) { return Entry & 1; }
+    static uintptr_t ShortRow(uint32_t Handle) { return (uintptr_t(Handle) << 1) | 1; }
+    // The handle of block B (0 to 15) of the row, 0 when it has none.
+    static uint32_t BlockHandle(uintptr_t Entry, uint32_t B)
+    {
+        if (IsShortRow(Entry))
+            return B == 0 ? static_cast<uint32_t>(Entry >> 1) : 0;
+        return reinterpret_cast<const TRow*>(Entry)->Blocks[B];
+    }
     static constexpr int BlocksPerGroup = 32;
     static constexpr size_t SizeClasses = 9; // cell sizes 8..64 in steps of 8
 

@@ -63,11 +63,12 @@ TEST(CellStorage, CursorIsAPositionNotASnapshot)
     ASSERT_EQ(S.GetNext()->Row(), 10);
     PutNumber(S, 0, 5, 3);  // behind the cursor
     PutNumber(S, 1, 10, 4); // just ahead of it, in the same block
+    PutNumber(S, 17, 10, 6); // ahead, in a second block of the same row
     PutNumber(S, 0, 300, 5);
     std::vector<int> Rows;
     while (TCell* Cell = S.GetNext())
-        Rows.push_back(Cell->Row() * 10 + Cell->Col());
-    EXPECT_EQ(Rows, (std::vector<int>{101, 200, 3000}));
+        Rows.push_back(Cell->Row() * 100 + Cell->Col());
+    EXPECT_EQ(Rows, (std::vector<int>{1001, 1017, 2000, 30000}));
 }
 
 TEST(CellStorage, FindRemembersHitsOnly)
@@ -253,7 +254,9 @@ TEST(CellStorage, BehavesLikeAnOrderedMap)
         std::map<int32_t, std::pair<int, double>> Model; // key -> format, value
         for (int I = 0; I < 20000; ++I) {
             const int Row = static_cast<int>(Rng() % 3000) * (Rng() % 2 ? 1 : 21);
-            const int Col = static_cast<int>(Rng() % 256);
+            // The second round keeps most rows within the first 16 columns,
+            // so rows are made narrow and widened later.
+            const int Col = static_cast<int>(Rng() % (Round == 0 ? 256 : 18));
             const int32_t Key = CellKey(Col, Row);
             const int Format = static_cast<int>(Rng() % 4);
             const double Value = I;
