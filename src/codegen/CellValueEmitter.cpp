@@ -21,14 +21,31 @@ void AppendInt(std::string& Line, int Value)
     Line.append(Buf, std::to_chars(Buf, Buf + sizeof Buf, Value).ptr);
 }
 
-// Formula text in a comment line: control characters as #nn.
+// Formula text in a comment line: printable ASCII as it is, control
+// characters and every other character as # and its code (#10, #31649), so
+// that nothing from the file but plain ASCII stands outside a literal.
 void AppendCommentText(std::string& Line, const std::string& Text)
 {
-    for (const char C : Text) {
-        if (static_cast<unsigned char>(C) < 0x20)
-            Line += "#" + std::to_string(static_cast<int>(C));
-        else
-            Line += C;
+    for (size_t I = 0; I < Text.size();) {
+        const auto Lead = static_cast<unsigned char>(Text[I]);
+        if (Lead >= 0x20 && Lead < 0x7F) {
+            Line += static_cast<char>(Lead);
+            ++I;
+            continue;
+        }
+        // A UTF-8 sequence: its length from the lead byte, then six bits per
+        // continuation byte; a broken sequence gives its bytes one by one.
+        const size_t Length = Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC0 ? 2 : 1;
+        uint32_t Code = Length == 1 ? Lead : Lead & (0x7F >> Length);
+        size_t Used = 1;
+        while (Used < Length && I + Used < Text.size() && (static_cast<unsigned char>(Text[I + Used]) & 0xC0) == 0x80)
+            Code = Code << 6 | (static_cast<unsigned char>(Text[I + Used++]) & 0x3F);
+        if (Used != Length) {
+            Code = Lead;
+            Used = 1;
+        }
+        Line += "#" + std::to_string(Code);
+        I += Used;
     }
 }
 

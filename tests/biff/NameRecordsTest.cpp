@@ -235,10 +235,11 @@ TEST(NameRecords, ArrayFormulasAndDataTablesInTheUnit)
     Table.insert(Table.end(), {1, 1});
     for (const uint16_t W : {0, 4, 0, 0, 0})
         PutU16(Table, W);
-    // D1:D2 {="ab"&"cd"}, whose results are texts (each in a STRING record
-    // after the formula, after the ARRAY record for the first cell).
+    // D1:D2 {="a管"&"cd"}, whose results are texts (each in a STRING record
+    // after the formula, after the ARRAY record for the first cell); the
+    // comment line writes characters other than plain ASCII by their codes.
     TBytes TextArray = {0, 0, 1, 0, 3, 3, 0, 0, 0, 0, 0, 0};
-    const TBytes TextTokens = {0x17, 2, 0, 'a', 'b', 0x17, 2, 0, 'c', 'd', 0x08};
+    const TBytes TextTokens = {0x17, 2, 1, 'a', 0, 0xA1, 0x7B, 0x17, 2, 0, 'c', 'd', 0x08};
     PutU16(TextArray, static_cast<uint16_t>(TextTokens.size()));
     TextArray = Cat({TextArray, TextTokens});
     const double Text = ResultBytes({0, 0, 0, 0, 0, 0, 0xFF, 0xFF});
@@ -254,9 +255,9 @@ TEST(NameRecords, ArrayFormulasAndDataTablesInTheUnit)
     TBook B(Book);
     ASSERT_EQ(B.Error, "");
     EXPECT_EQ(B.Cells, "0\t0\t0\tArrayFormula\t4.5\tMDETERM(C1:C2)\n"
-                       "0\t0\t3\tArrayFormula\tabcd\t\"ab\"&\"cd\"\n"
+                       "0\t0\t3\tArrayFormula\tabcd\t\"a管\"&\"cd\"\n"
                        "0\t1\t0\tNumberFormula\t5.5\tMDETERM(C1:C2)\n"
-                       "0\t1\t3\tStringFormula\tabcd\t\"ab\"&\"cd\"\n"
+                       "0\t1\t3\tStringFormula\tabcd\t\"a管\"&\"cd\"\n"
                        "0\t5\t1\tNumberFormula\t7\tTABLE(,A5)\n"
                        "0\t6\t1\tBooleanFormula\tTRUE\tTABLE(,A5)\n");
     TStringListSink Sink;
@@ -270,7 +271,7 @@ TEST(NameRecords, ArrayFormulasAndDataTablesInTheUnit)
     // unit names format 0.
     EXPECT_EQ(Cells, "  // A1:A2: {=MDETERM(C1:C2)}, an array formula; its cells are written as their values\n"
                      "  XLS.Sheets[0].WriteNumber(0,0,0,4.5);\n"
-                     "  // D1:D2: {=\"ab\"&\"cd\"}, an array formula; its cells are written as their values\n"
+                     "  // D1:D2: {=\"a#31649\"&\"cd\"}, an array formula; its cells are written as their values\n"
                      "  XLS.Sheets[0].WriteString(3,0,0,'abcd');\n"
                      "  XLS.Sheets[0].WriteNumber(0,1,0,5.5);\n"
                      "  XLS.Sheets[0].WriteString(3,1,0,'abcd');\n"
