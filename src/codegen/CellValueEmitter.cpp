@@ -6,6 +6,7 @@
 #include "model/Tabulon.h"
 
 #include "model/ByteCursor.h"
+#include "model/TextCodec.h"
 #include "model/XLSUtils.h"
 
 #include <charconv>
@@ -26,26 +27,16 @@ void AppendInt(std::string& Line, int Value)
 // that nothing from the file but plain ASCII stands outside a literal.
 void AppendCommentText(std::string& Line, const std::string& Text)
 {
-    for (size_t I = 0; I < Text.size();) {
-        const auto Lead = static_cast<unsigned char>(Text[I]);
-        if (Lead >= 0x20 && Lead < 0x7F) {
-            Line += static_cast<char>(Lead);
-            ++I;
+    const std::u16string Units = Utf8ToUtf16(Text);
+    for (size_t I = 0; I < Units.size(); ++I) {
+        uint32_t Code = Units[I];
+        if (Code >= 0x20 && Code < 0x7F) {
+            Line += static_cast<char>(Code);
             continue;
         }
-        // A UTF-8 sequence: its length from the lead byte, then six bits per
-        // continuation byte; a broken sequence gives its bytes one by one.
-        const size_t Length = Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : Lead >= 0xC0 ? 2 : 1;
-        uint32_t Code = Length == 1 ? Lead : Lead & (0x7F >> Length);
-        size_t Used = 1;
-        while (Used < Length && I + Used < Text.size() && (static_cast<unsigned char>(Text[I + Used]) & 0xC0) == 0x80)
-            Code = Code << 6 | (static_cast<unsigned char>(Text[I + Used++]) & 0x3F);
-        if (Used != Length) {
-            Code = Lead;
-            Used = 1;
-        }
+        if (Code >= 0xD800 && Code < 0xDC00 && I + 1 < Units.size() && Units[I + 1] >= 0xDC00 && Units[I + 1] < 0xE000)
+            Code = 0x10000 + ((Code - 0xD800) << 10) + (Units[++I] - 0xDC00);
         Line += "#" + std::to_string(Code);
-        I += Used;
     }
 }
 

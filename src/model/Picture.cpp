@@ -101,7 +101,7 @@ bool ImageSize(TPictureType Type, std::span<const uint8_t> B, int32_t& Width, in
         const uint32_t InfoSize = LittleEndian(B, Info, 4);
         if (InfoSize == 12)
             return Publish(LittleEndian(B, Info + 4, 2), LittleEndian(B, Info + 6, 2), Width, Height);
-        if (InfoSize < 40 || B.size() < Info + 12)
+        if (InfoSize < 40)
             return false;
         const int64_t W = static_cast<int32_t>(LittleEndian(B, Info + 4, 4));
         const int64_t H = static_cast<int32_t>(LittleEndian(B, Info + 8, 4));
