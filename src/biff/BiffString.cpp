@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
-TContinuedReader::TContinuedReader(std::span<const uint8_t> Body, TNextBody Next, std::string Missing)
-    : FCur(Body), FNext(std::move(Next)), FMissing(std::move(Missing))
+TContinuedReader::TContinuedReader(std::span<const uint8_t> Body, TNextBody Next, const char* Missing,
+                                   const char* Context)
+    : FCur(Body), FNext(std::move(Next)), FMissing(Missing), FMissingContext(Context)
 {
 }
 
@@ -24,7 +25,7 @@ bool TContinuedReader::TryNextRecord()
 void TContinuedReader::NextRecord()
 {
     if (!TryNextRecord())
-        throw Exception(FMissing);
+        throw Exception(FMissingContext ? std::string(FMissingContext) + " " + FMissing : std::string(FMissing));
 }
 
 uint8_t TContinuedReader::U8()

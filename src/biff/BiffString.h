@@ -28,9 +28,13 @@ class TContinuedReader {
 public:
     // Next gives the body of the record after the current one when that
     // record is a CONTINUE record (and consumes it), else nothing (and leaves
-    // it). Reading on where no CONTINUE record follows throws Missing.
+    // it). Reading on where no CONTINUE record follows throws Missing, after
+    // Context and a space when Context is given. Both must outlive the
+    // reader (string literals and record contexts do): the message is put
+    // together only when it is thrown.
     using TNextBody = std::function<std::optional<std::span<const uint8_t>>()>;
-    TContinuedReader(std::span<const uint8_t> Body, TNextBody Next, std::string Missing);
+    TContinuedReader(std::span<const uint8_t> Body, TNextBody Next, const char* Missing,
+                     const char* Context = nullptr);
 
     size_t Left() const { return FCur.Remaining(); }
     // At the end of the current record: moves into the next record when it
@@ -56,7 +60,8 @@ private:
 
     TByteCursor FCur;
     TNextBody FNext;
-    std::string FMissing;
+    const char* FMissing;
+    const char* FMissingContext;
 };
 
 // A BIFF8 string as stored: characters in their stored width (Options bit 0
