@@ -48,6 +48,14 @@ public:
     uint32_t U32();
     void Block(size_t Count, std::string& Out);
     void SkipRest() { FCur.Rest(); }
+    // The next Count bytes when the current record holds them all (the
+    // reader moves past them), else nothing (and nothing read).
+    std::optional<std::span<const uint8_t>> TakeWhole(size_t Count)
+    {
+        if (Count > Left())
+            return std::nullopt;
+        return FCur.Bytes(Count);
+    }
 
     // Count characters starting in the given width, across as many records as
     // they need. Out receives them in the stored width: 8-bit bytes when every

@@ -43,19 +43,23 @@ struct TCellText {
     std::string Own;
 };
 
-TCellHeader ReadCellHeader(TReadContext&, TByteCursor& C)
+// A record too short for the whole header: read field by field, so that the
+// message names the missing field.
+[[gnu::noinline]] TCellHeader ReadShortCellHeader(TByteCursor& C)
 {
-    // The three words in one range check; a record too short for them reads
-    // field by field below, so that the message names the missing field.
-    if (C.Remaining() >= 6) {
-        const uint8_t* P = C.Bytes(6).data();
-        return {LoadLE16(P), LoadLE16(P + 2), LoadLE16(P + 4)};
-    }
     TCellHeader H;
     H.Row = C.U16("the row");
     H.Col = C.U16("the column");
     H.Format = C.U16("the format index");
     return H;
+}
+
+inline TCellHeader ReadCellHeader(TReadContext&, TByteCursor& C)
+{
+    if (C.Remaining() < 6) [[unlikely]]
+        return ReadShortCellHeader(C);
+    const uint8_t* P = C.Bytes(6).data();
+    return {LoadLE16(P), LoadLE16(P + 2), LoadLE16(P + 4)};
 }
 
 // BIFF2 cells: row (2), column (2, low byte used), three attribute bytes.
@@ -318,6 +322,13 @@ std::string ReadStringRecord(TReadContext& Ctx, const TBiffRecord& R)
         if (Count == 0 && C.AtEnd())
             return {};
         const uint8_t Options = C.U8("the string options");
+        // Plain characters standing whole in the record are decoded where
+        // they stand.
+        const bool Wide = (Options & 1) != 0;
+        if ((Options & 0x0C) == 0 && C.Remaining() >= (Wide ? 2u : 1u) * Count) {
+            const auto Chars = C.Bytes((Wide ? 2u : 1u) * Count);
+            return CellTextToUtf8(Ctx, Wide, std::string_view(reinterpret_cast<const char*>(Chars.data()), Chars.size()));
+        }
         TContinuedReader Reader(C.Rest(), [&Ctx] { return Ctx.NextContinue(); },
                                 "STRING record ends early: the text carries on in no CONTINUE record");
         TBiffString S;
