@@ -105,16 +105,12 @@ template <typename TOpen> void TXLSReader::Run(TOpen&& Open)
     TBiffHeader Header;
     TBiffRecord Record;
     try {
-        while (Ctx.State != TReadState::Done) {
-            if (!FStream.PeekHeader(Header))
-                break;
+        while (Ctx.State != TReadState::Done && FStream.Remaining() >= 4) {
             ++Ctx.RecordNumber;
-            if (Header.RecLen > Ctx.MaxRecordSize && Header.RecLen <= FStream.Remaining() - 4) {
-                // Longer than any record this version may hold: skipped unread.
-                FStream.Seek(4 + Header.RecLen, 1);
-                continue;
-            }
             FStream.NextRecord(Header, Record.Body);
+            // Longer than any record this version may hold: skipped.
+            if (Header.RecLen > Ctx.MaxRecordSize)
+                continue;
             Record.Id = Header.RecId;
             Record.Length = Header.RecLen;
             Record.Number = Ctx.RecordNumber;

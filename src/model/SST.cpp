@@ -48,8 +48,10 @@ int TSST2::AppendRec(uint8_t Options, const uint8_t* Chars, size_t Len, std::spa
     R.Hashed = Hash.has_value();
     R.Options = Options;
     FBytes.insert(FBytes.end(), Chars, Chars + Len);
-    FBytes.insert(FBytes.end(), Runs.begin(), Runs.end());
-    FBytes.insert(FBytes.end(), Ext.begin(), Ext.end());
+    if (!Runs.empty())
+        FBytes.insert(FBytes.end(), Runs.begin(), Runs.end());
+    if (!Ext.empty())
+        FBytes.insert(FBytes.end(), Ext.begin(), Ext.end());
     FEntries.push_back(R);
     return Count() - 1;
 }
@@ -118,10 +120,9 @@ int TSST2::Append(uint8_t Options, std::span<const uint8_t> Chars, std::span<con
     return AppendRec(Options, Chars.data(), Chars.size(), Runs, Ext);
 }
 
-void TSST2::UseString(int Index) const
+void TSST2::ThrowIndex(int Index) const
 {
-    if (Index < 0 || Index >= Count())
-        throw Exception(StrFmt("SST index out of range (%d:%d)", Index, Count()));
+    throw Exception(StrFmt("SST index out of range (%d:%d)", Index, Count()));
 }
 
 std::string TSST2::GetString(int Index) const

@@ -49,7 +49,11 @@ public:
                std::span<const uint8_t> Ext = {});
 
     // Raises "SST index out of range (%d:%d)" for an index naming no entry.
-    void UseString(int Index) const;
+    void UseString(int Index) const
+    {
+        if (Index < 0 || Index >= Count())
+            ThrowIndex(Index);
+    }
     // The entry's text as UTF-8; empty for an index naming no entry.
     std::string GetString(int Index) const;
     void Clear();
@@ -66,6 +70,8 @@ public:
     int Codepage() const { return FCodepage; }
 
 private:
+    [[noreturn]] void ThrowIndex(int Index) const;
+
     struct TRec {
         size_t Offset;       // characters, runs and phonetic block follow each other
         uint32_t CharCount;
