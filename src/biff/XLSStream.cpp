@@ -8,8 +8,12 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if TABULON_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -261,6 +265,9 @@ int64_t TXLSStream::Seek(int32_t Offset, uint16_t Origin)
     const int64_t Target = Base + Offset;
     if (Target < 0)
         throw Exception(StrFmt("Seek to %lld is before the start of the stream", static_cast<long long>(Target)));
+    if (static_cast<uint64_t>(Target) < FReleasedTo)
+        throw Exception(StrFmt("Seek to %lld goes back to bytes the reader has left behind",
+                               static_cast<long long>(Target)));
     FPos = static_cast<size_t>(Target);
     return Target;
 }
@@ -279,8 +286,34 @@ void TXLSStream::DecryptBody(uint16_t Id, size_t BodyPos, size_t Length)
     FDecryptedTo = BodyPos + Length;
 }
 
+void TXLSStream::Release(size_t Pos)
+{
+    Pos = std::min(Pos, FData.size());
+    if (Pos <= FReleasedTo)
+        return;
+#if TABULON_ASAN
+    ASAN_POISON_MEMORY_REGION(FData.data() + FReleasedTo, Pos - FReleasedTo);
+#else
+    // Whole pages strictly inside the stream's bytes: the buffer's first and
+    // last page may hold other data of the allocator.
+    const uintptr_t Page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t From = (reinterpret_cast<uintptr_t>(FData.data() + FReleasedTo) + Page - 1) & ~(Page - 1);
+    const uintptr_t To = reinterpret_cast<uintptr_t>(FData.data() + Pos) & ~(Page - 1);
+    // Giving memory back is only a saving: when the system declines, the
+    // bytes stay where they are.
+    if (To > From)
+        ::madvise(reinterpret_cast<void*>(From), To - From, MADV_DONTNEED);
+#endif
+    FReleasedTo = Pos;
+}
+
 void TXLSStream::Hold(std::vector<uint8_t> Bytes)
 {
+#if TABULON_ASAN
+    if (FReleasedTo)
+        ASAN_UNPOISON_MEMORY_REGION(FData.data(), FReleasedTo);
+#endif
+    FReleasedTo = 0;
     FBuffer = std::move(Bytes);
     FData = std::span<uint8_t>(FBuffer);
 }
