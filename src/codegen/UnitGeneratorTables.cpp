@@ -1,12 +1,14 @@
 #include "UnitGeneratorTables.h"
 
 #include "CellValueEmitter.h"
+#include "ParallelParts.h"
 #include "PascalText.h"
 #include "model/Tabulon.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -160,13 +162,126 @@ void WriteTableTypes(TLineSink& Out, bool Cells, bool Rows)
     Out.AddLine("");
 }
 
+namespace {
+
+// What the table form makes of a run of cells, in their order: each entry is
+// an element of one kind's table, a line of the block procedure (a comment,
+// or a call for a number no constant holds), or a cell that gets nothing.
+struct TFormattedCells {
+    enum TWhat : uint8_t { Comment = std::size(CellKinds), Call, Nothing };
+    struct TEntry {
+        uint8_t What; // an index in CellKinds, or one of the above
+        uint32_t End; // where the entry's text ends in Text
+    };
+    std::string Text;
+    std::vector<TEntry> Entries;
+
+    void Clear()
+    {
+        Text.clear();
+        Entries.clear();
+    }
+    void Add(uint8_t What) { Entries.push_back({What, static_cast<uint32_t>(Text.size())}); }
+};
+
+// Formats the cells in the table form into Out; Target is the sheet's
+// prefix of a call ("XLS.Sheets[0].").
+void FormatCells(const TEmitContext& Ctx, TSheet& Sheet, const std::string& Target, std::span<TCell* const> Cells,
+                 TFormattedCells& Out)
+{
+    TCellCall Call;
+    std::string& Text = Out.Text;
+    for (TCell* Cell : Cells) {
+        DescribeCell(Ctx, Sheet, *Cell, Call);
+        if (!Call.Comment.empty()) {
+            Text += Call.Comment;
+            Out.Add(TFormattedCells::Comment);
+        }
+        if (Call.Kind == TCellCall::ckNone) {
+            Out.Add(TFormattedCells::Nothing);
+            continue;
+        }
+        const bool Number = Call.Kind == TCellCall::ckNumber || Call.Kind == TCellCall::ckNumFormula;
+        if (Number && !HasConstantForm(Call.Number)) {
+            // No constant of the language holds these; a plain call does.
+            Text += "  ";
+            Text += Target;
+            Text += Call.Kind == TCellCall::ckNumber ? "WriteNumber(" : "WriteNumFormula(";
+            AppendInt(Text, Call.Col);
+            Text += ", ";
+            AppendInt(Text, Call.Row);
+            Text += ", ";
+            AppendInt(Text, Call.Format);
+            if (Call.Kind == TCellCall::ckNumFormula) {
+                Text += ", ";
+                AppendPascalString(Text, Call.Text);
+            }
+            Text += ", ";
+            AppendFloatToPascal(Text, Call.Number);
+            Text += ");";
+            Out.Add(TFormattedCells::Call);
+            continue;
+        }
+        uint8_t Kind = 0;
+        switch (Call.Kind) {
+        case TCellCall::ckBlank: Kind = 0; break;
+        case TCellCall::ckNumber: Kind = 1; break;
+        case TCellCall::ckText: Kind = 2; break;
+        case TCellCall::ckBoolean: Kind = 3; break;
+        case TCellCall::ckNumFormula: Kind = 4; break;
+        case TCellCall::ckNone: break;
+        }
+        // The fixed part is put together in place; only a text goes
+        // through the string.
+        char Head[96 + FloatToPascalSize];
+        char* P = Put(Head, "    (C:");
+        P = std::to_chars(P, P + 11, Call.Col).ptr;
+        P = Put(P, ";R:");
+        P = std::to_chars(P, P + 11, Call.Row).ptr;
+        P = Put(P, ";F:");
+        P = std::to_chars(P, P + 11, Call.Format).ptr;
+        switch (Call.Kind) {
+        case TCellCall::ckNumber:
+            P = Put(P, ";V:");
+            P = FloatToPascalChars(P, Call.Number);
+            break;
+        case TCellCall::ckText:
+            P = Put(P, ";S:");
+            Text.append(Head, P);
+            AppendPascalString(Text, Call.Text);
+            P = Head;
+            break;
+        case TCellCall::ckBoolean:
+            P = Put(P, Call.Bool ? ";V:True" : ";V:False");
+            break;
+        case TCellCall::ckNumFormula:
+            P = Put(P, ";S:");
+            Text.append(Head, P);
+            AppendPascalString(Text, Call.Text);
+            P = Put(Head, ";V:");
+            P = FloatToPascalChars(P, Call.Number);
+            break;
+        default: break;
+        }
+        *P++ = ')';
+        Text.append(Head, P);
+        Out.Add(Kind);
+    }
+}
+
+} // namespace
+
 void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out)
 {
     constexpr size_t KindCount = std::size(CellKinds);
+    // Cells are formatted a window at a time, the window cut into parts that
+    // run side by side; the blocks are then filled in cell order.
+    constexpr size_t WindowSize = size_t(1) << 16;
     TBlock Blocks[KindCount];
     std::vector<std::string> Extra;
-    TCellCall Call;
     const TEmitContext Ctx{XLS, Options, Out};
+    std::vector<TCell*> Window;
+    std::vector<TFormattedCells> Parts;
     int Procedures = 0;
     for (int S = 0; S < XLS.Sheets().Count(); ++S) {
         TSheet& Sheet = XLS.Sheets()[S];
@@ -180,78 +295,47 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
             InBlock = 0;
         };
         Sheet.Cells.BeginIterate();
-        for (TCell* Cell = Sheet.Cells.GetNext(); Cell; Cell = Sheet.Cells.GetNext()) {
-            DescribeCell(Ctx, Sheet, *Cell, Call);
-            if (!Call.Comment.empty())
-                Extra.push_back(Call.Comment);
-            if (Call.Kind == TCellCall::ckNone)
-                continue;
-            const bool Number = Call.Kind == TCellCall::ckNumber || Call.Kind == TCellCall::ckNumFormula;
-            if (Number && !HasConstantForm(Call.Number)) {
-                // No constant of the language holds these; a plain call does.
-                std::string Line = "  " + Target + (Call.Kind == TCellCall::ckNumber ? "WriteNumber(" : "WriteNumFormula(");
-                AppendInt(Line, Call.Col);
-                Line += ", ";
-                AppendInt(Line, Call.Row);
-                Line += ", ";
-                AppendInt(Line, Call.Format);
-                if (Call.Kind == TCellCall::ckNumFormula) {
-                    Line += ", ";
-                    AppendPascalString(Line, Call.Text);
+        for (;;) {
+            Window.clear();
+            for (TCell* Cell = nullptr; Window.size() < WindowSize && (Cell = Sheet.Cells.GetNext());)
+                Window.push_back(Cell);
+            if (Window.empty())
+                break;
+            const size_t Count = Window.size();
+            const size_t PartCount = PartsFor(Count);
+            if (Parts.size() < PartCount)
+                Parts.resize(PartCount);
+            RunParts(PartCount, [&](size_t P) {
+                const size_t First = PartStart(Count, PartCount, P);
+                Parts[P].Clear();
+                FormatCells(Ctx, Sheet, Target,
+                            std::span<TCell* const>(Window).subspan(First, PartStart(Count, PartCount, P + 1) - First),
+                            Parts[P]);
+            });
+            for (size_t P = 0; P < PartCount; ++P) {
+                const std::string_view Text = Parts[P].Text;
+                uint32_t Start = 0;
+                for (const TFormattedCells::TEntry& Entry : Parts[P].Entries) {
+                    const std::string_view Item = Text.substr(Start, Entry.End - Start);
+                    Start = Entry.End;
+                    if (Entry.What == TFormattedCells::Comment) {
+                        Extra.emplace_back(Item);
+                        continue;
+                    }
+                    if (Entry.What == TFormattedCells::Nothing)
+                        continue;
+                    if (Entry.What == TFormattedCells::Call) {
+                        Extra.emplace_back(Item);
+                    } else {
+                        Blocks[Entry.What].Text().append(Item);
+                        Blocks[Entry.What].Close();
+                    }
+                    if (++InBlock == BlockSize)
+                        Flush();
                 }
-                Line += ", ";
-                AppendFloatToPascal(Line, Call.Number);
-                Line += ");";
-                Extra.push_back(std::move(Line));
-            } else {
-                size_t Kind = 0;
-                switch (Call.Kind) {
-                case TCellCall::ckBlank: Kind = 0; break;
-                case TCellCall::ckNumber: Kind = 1; break;
-                case TCellCall::ckText: Kind = 2; break;
-                case TCellCall::ckBoolean: Kind = 3; break;
-                case TCellCall::ckNumFormula: Kind = 4; break;
-                case TCellCall::ckNone: break;
-                }
-                // The fixed part is put together in place; only a text goes
-                // through the string.
-                char Head[96 + FloatToPascalSize];
-                char* P = Put(Head, "    (C:");
-                P = std::to_chars(P, P + 11, Call.Col).ptr;
-                P = Put(P, ";R:");
-                P = std::to_chars(P, P + 11, Call.Row).ptr;
-                P = Put(P, ";F:");
-                P = std::to_chars(P, P + 11, Call.Format).ptr;
-                std::string& Item = Blocks[Kind].Text();
-                switch (Call.Kind) {
-                case TCellCall::ckNumber:
-                    P = Put(P, ";V:");
-                    P = FloatToPascalChars(P, Call.Number);
-                    break;
-                case TCellCall::ckText:
-                    P = Put(P, ";S:");
-                    Item.append(Head, P);
-                    AppendPascalString(Item, Call.Text);
-                    P = Head;
-                    break;
-                case TCellCall::ckBoolean:
-                    P = Put(P, Call.Bool ? ";V:True" : ";V:False");
-                    break;
-                case TCellCall::ckNumFormula:
-                    P = Put(P, ";S:");
-                    Item.append(Head, P);
-                    AppendPascalString(Item, Call.Text);
-                    P = Put(Head, ";V:");
-                    P = FloatToPascalChars(P, Call.Number);
-                    break;
-                default: break;
-                }
-                *P++ = ')';
-                Item.append(Head, P);
-                Blocks[Kind].Close();
             }
-            if (++InBlock == BlockSize)
-                Flush();
+            if (Count < WindowSize)
+                break;
         }
         Flush();
     }
