@@ -50,37 +50,38 @@ const TTableKind CellKinds[] = {
 };
 
 // A block of elements of one kind, each one line of the constant array. The
-// lines are kept one after another in one text, each with its comma, so a
-// block costs no allocation per element once the first block has grown it.
+// lines are kept one after another in one text, each with its comma and line
+// end, so a block costs no allocation per element once the first block has
+// grown it, and goes out in one piece.
 class TBlock {
 public:
-    bool Empty() const { return FEnds.empty(); }
-    size_t Size() const { return FEnds.size(); }
+    bool Empty() const { return FSize == 0; }
+    size_t Size() const { return FSize; }
     // The text the element being added goes to; Close ends it.
     std::string& Text() { return FText; }
     void Close()
     {
-        FText += ',';
-        FEnds.push_back(FText.size());
+        FText += ",\r\n";
+        FLastStart = FOpenStart;
+        FOpenStart = FText.size();
+        ++FSize;
     }
     // Writes the lines, the last ending the array, and empties the block.
     void Write(TLineSink& Out)
     {
-        size_t Start = 0;
-        for (size_t I = 0; I + 1 < FEnds.size(); ++I) {
-            Out.AddLine(std::string_view(FText).substr(Start, FEnds[I] - Start));
-            Start = FEnds[I];
-        }
-        FLast.assign(FText, Start, FEnds.back() - Start - 1);
+        Out.AddLines(std::string_view(FText).substr(0, FLastStart));
+        FLast.assign(FText, FLastStart, FText.size() - FLastStart - 3);
         FLast += ");";
         Out.AddLine(FLast);
         FText.clear();
-        FEnds.clear();
+        FSize = FLastStart = FOpenStart = 0;
     }
 
 private:
     std::string FText;
-    std::vector<size_t> FEnds;
+    size_t FSize = 0;
+    size_t FLastStart = 0; // where the last element closed starts
+    size_t FOpenStart = 0; // where the element being added starts
     std::string FLast;
 };
 
