@@ -5,6 +5,7 @@
 #include "PascalText.h"
 #include "model/Tabulon.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -352,25 +353,41 @@ void WriteRowTables(const TTabulon& XLS, TLineSink& Out)
 {
     static const TTableKind RowKind[] = {
         {"TRowData", "Rows", "AddROW(Row, Col1, Col2, Height, Options, Format)"}};
-    TBlock Block[1];
+    static const char* const Fields[] = {"(Row:", ";Col1:", ";Col2:", ";Height:", ";Options:", ";Format:"};
+    // The blocks of a window of rows are filled side by side, then written
+    // in order.
+    constexpr size_t WindowBlocks = 32;
+    std::vector<TBlock> Blocks(WindowBlocks);
     std::vector<std::string> Extra;
     int Procedures = 0;
     for (int S = 0; S < XLS.Sheets().Count(); ++S) {
         const TSheet& Sheet = XLS.Sheets()[S];
         const std::string Target = "XLS.Sheets[" + std::to_string(S) + "].";
-        static const char* const Fields[] = {"(Row:", ";Col1:", ";Col2:", ";Height:", ";Options:", ";Format:"};
-        for (size_t I = 0; I < Sheet.RowInfo.size(); ++I) {
-            char Line[128];
-            char* P = Put(Line, "    ");
-            for (size_t W = 0; W < 6; ++W) {
-                P = Put(P, Fields[W]);
-                P = std::to_chars(P, P + 11, Sheet.RowInfo[I][W]).ptr;
-            }
-            *P++ = ')';
-            Block[0].Text().append(Line, P);
-            Block[0].Close();
-            if (Block[0].Size() == BlockSize || I + 1 == Sheet.RowInfo.size())
-                WriteBlockProcedure(Out, "AddRows", std::to_string(++Procedures), Target, RowKind, Block, 1, Extra);
+        const size_t Count = Sheet.RowInfo.size();
+        for (size_t First = 0; First < Count; First += WindowBlocks * BlockSize) {
+            const size_t InWindow = std::min(Count - First, WindowBlocks * BlockSize);
+            const size_t BlockCount = (InWindow + BlockSize - 1) / BlockSize;
+            const size_t PartCount = std::min(PartsFor(InWindow), BlockCount);
+            RunParts(PartCount, [&](size_t P) {
+                for (size_t B = PartStart(BlockCount, PartCount, P); B < PartStart(BlockCount, PartCount, P + 1); ++B) {
+                    const size_t From = First + B * BlockSize;
+                    const size_t To = std::min(From + BlockSize, Count);
+                    for (size_t I = From; I < To; ++I) {
+                        char Line[128];
+                        char* P = Put(Line, "    ");
+                        for (size_t W = 0; W < 6; ++W) {
+                            P = Put(P, Fields[W]);
+                            P = std::to_chars(P, P + 11, Sheet.RowInfo[I][W]).ptr;
+                        }
+                        *P++ = ')';
+                        Blocks[B].Text().append(Line, P);
+                        Blocks[B].Close();
+                    }
+                }
+            });
+            for (size_t B = 0; B < BlockCount; ++B)
+                WriteBlockProcedure(Out, "AddRows", std::to_string(++Procedures), Target, RowKind, &Blocks[B], 1,
+                                    Extra);
         }
     }
     Out.AddLine("procedure AddRows(XLS: TTabulon);");

@@ -48,7 +48,7 @@ TEST(ParallelParts, EveryPartRunsAndTheLowestFailureIsRethrown)
 // The unit and the cell dump are the same whatever the number of parts the
 // cells are cut into: cells that get no element (error values), calls for
 // numbers no constant holds, blocks of 2,000 elements and windows of cells
-// all fall across the parts' borders.
+// and of row records all fall across the parts' borders.
 TEST(ParallelParts, UnitAndCellDumpDoNotDependOnTheCut)
 {
     TTabulon XLS;
@@ -72,6 +72,8 @@ TEST(ParallelParts, UnitAndCellDumpDoNotDependOnTheCut)
             else
                 Sheet.WriteNumber(Col, Row, 0, N / 8.0);
         }
+    for (int Row = 0; Row < 65001; ++Row)
+        Sheet.AddROW(static_cast<uint16_t>(Row), 0, 3, static_cast<uint16_t>(255 + Row % 7), 0, 15);
     TSheet& Second = XLS.Sheets().Add();
     for (int Row = 0; Row < 9000; ++Row)
         Second.WriteNumber(0, Row, 0, Row);
@@ -90,6 +92,7 @@ TEST(ParallelParts, UnitAndCellDumpDoNotDependOnTheCut)
         OneThread = Outputs();
     }
     EXPECT_NE(OneThread.first.find("StrToFloat('NaN')"), std::string::npos);
+    EXPECT_NE(OneThread.first.find("  Rows33: array[0..1000] of TRowData = ("), std::string::npos);
     for (size_t Parts : {2, 3, 5}) {
         TPartLimit Limit(Parts);
         const auto Cut = Outputs();
