@@ -277,68 +277,91 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
 {
     constexpr size_t KindCount = std::size(CellKinds);
     // Cells are formatted a window at a time, the window cut into parts that
-    // run side by side; the blocks are then filled in cell order.
+    // run side by side. The calling thread fills the blocks from the window
+    // before (in cell order) while the other parts are formatted, so it
+    // takes the smaller first part.
     constexpr size_t WindowSize = size_t(1) << 16;
+    constexpr size_t FirstPartWeight = 2, PartWeight = 3;
+    struct TWindow {
+        std::vector<TCell*> Cells;
+        std::vector<TFormattedCells> Parts;
+        size_t PartCount = 0;
+    };
+    TWindow Windows[2];
+    TWindow* Pending = nullptr; // formatted, its blocks not yet filled
     TBlock Blocks[KindCount];
     std::vector<std::string> Extra;
     const TEmitContext Ctx{XLS, Options, Out};
-    std::vector<TCell*> Window;
-    std::vector<TFormattedCells> Parts;
     int Procedures = 0;
+    int InBlock = 0;
+    const std::string* Target = nullptr;
+    auto Flush = [&] {
+        if (InBlock == 0)
+            return;
+        WriteBlockProcedure(Out, "AddCellValues", std::to_string(++Procedures), *Target, CellKinds, Blocks, KindCount,
+                            Extra);
+        InBlock = 0;
+    };
+    auto Fill = [&] {
+        if (!Pending)
+            return;
+        for (size_t P = 0; P < Pending->PartCount; ++P) {
+            const std::string_view Text = Pending->Parts[P].Text;
+            uint32_t Start = 0;
+            for (const TFormattedCells::TEntry& Entry : Pending->Parts[P].Entries) {
+                const std::string_view Item = Text.substr(Start, Entry.End - Start);
+                Start = Entry.End;
+                if (Entry.What == TFormattedCells::Comment) {
+                    Extra.emplace_back(Item);
+                    continue;
+                }
+                if (Entry.What == TFormattedCells::Nothing)
+                    continue;
+                if (Entry.What == TFormattedCells::Call) {
+                    Extra.emplace_back(Item);
+                } else {
+                    Blocks[Entry.What].Text().append(Item);
+                    Blocks[Entry.What].Close();
+                }
+                if (++InBlock == BlockSize)
+                    Flush();
+            }
+        }
+        Pending = nullptr;
+    };
     for (int S = 0; S < XLS.Sheets().Count(); ++S) {
         TSheet& Sheet = XLS.Sheets()[S];
-        const std::string Target = "XLS.Sheets[" + std::to_string(S) + "].";
-        int InBlock = 0;
-        auto Flush = [&] {
-            if (InBlock == 0)
-                return;
-            WriteBlockProcedure(Out, "AddCellValues", std::to_string(++Procedures), Target, CellKinds, Blocks,
-                                KindCount, Extra);
-            InBlock = 0;
-        };
+        const std::string SheetTarget = "XLS.Sheets[" + std::to_string(S) + "].";
+        Target = &SheetTarget;
         Sheet.Cells.BeginIterate();
-        for (;;) {
-            Window.clear();
-            for (TCell* Cell = nullptr; Window.size() < WindowSize && (Cell = Sheet.Cells.GetNext());)
-                Window.push_back(Cell);
-            if (Window.empty())
+        for (TWindow* W = Windows;; W = W == Windows ? Windows + 1 : Windows) {
+            W->Cells.clear();
+            for (TCell* Cell = nullptr; W->Cells.size() < WindowSize && (Cell = Sheet.Cells.GetNext());)
+                W->Cells.push_back(Cell);
+            if (W->Cells.empty())
                 break;
-            const size_t Count = Window.size();
-            const size_t PartCount = PartsFor(Count);
-            if (Parts.size() < PartCount)
-                Parts.resize(PartCount);
-            RunParts(PartCount, [&](size_t P) {
-                const size_t First = PartStart(Count, PartCount, P);
-                Parts[P].Clear();
-                FormatCells(Ctx, Sheet, Target,
-                            std::span<TCell* const>(Window).subspan(First, PartStart(Count, PartCount, P + 1) - First),
-                            Parts[P]);
+            const size_t Count = W->Cells.size();
+            W->PartCount = PartsFor(Count);
+            if (W->Parts.size() < W->PartCount)
+                W->Parts.resize(W->PartCount);
+            const size_t Weights = FirstPartWeight + PartWeight * (W->PartCount - 1);
+            const auto PartFirst = [&](size_t P) {
+                return P == 0 ? 0 : Count * (FirstPartWeight + PartWeight * (P - 1)) / Weights;
+            };
+            RunParts(W->PartCount, [&](size_t P) {
+                if (P == 0)
+                    Fill();
+                const size_t First = PartFirst(P);
+                W->Parts[P].Clear();
+                FormatCells(Ctx, Sheet, SheetTarget,
+                            std::span<TCell* const>(W->Cells).subspan(First, PartFirst(P + 1) - First), W->Parts[P]);
             });
-            for (size_t P = 0; P < PartCount; ++P) {
-                const std::string_view Text = Parts[P].Text;
-                uint32_t Start = 0;
-                for (const TFormattedCells::TEntry& Entry : Parts[P].Entries) {
-                    const std::string_view Item = Text.substr(Start, Entry.End - Start);
-                    Start = Entry.End;
-                    if (Entry.What == TFormattedCells::Comment) {
-                        Extra.emplace_back(Item);
-                        continue;
-                    }
-                    if (Entry.What == TFormattedCells::Nothing)
-                        continue;
-                    if (Entry.What == TFormattedCells::Call) {
-                        Extra.emplace_back(Item);
-                    } else {
-                        Blocks[Entry.What].Text().append(Item);
-                        Blocks[Entry.What].Close();
-                    }
-                    if (++InBlock == BlockSize)
-                        Flush();
-                }
-            }
+            Pending = W;
             if (Count < WindowSize)
                 break;
         }
+        // Blocks do not cross sheets.
+        Fill();
         Flush();
     }
     Out.AddLine("procedure AddCellValues(XLS: TTabulon);");
