@@ -128,7 +128,7 @@ public:
         return Result;
     }
     // The bytes before Pos will not be read again: their memory may go back
-    // to the system (in steps of a megabyte, whole pages only). Spans of
+    // to the system (in steps of two megabytes, whole huge pages only). Spans of
     // them handed out earlier must not be used afterwards; seeking back
     // there throws.
     void ReleaseBefore(size_t Pos)
@@ -174,7 +174,7 @@ private:
 #if TABULON_ASAN
     static constexpr size_t ReleaseStep = 0;
 #else
-    static constexpr size_t ReleaseStep = size_t(1) << 20;
+    static constexpr size_t ReleaseStep = size_t(2) << 20;
 #endif
 
     // The bytes read: the whole file, or a copy of a fragmented stream.
@@ -191,4 +191,6 @@ private:
     size_t FDecryptedTo = 0;
     // Bytes before this position were given back (ReleaseBefore).
     size_t FReleasedTo = 0;
+    // The memory below this address went back to the system.
+    uintptr_t FFreedTo = 0;
 };
