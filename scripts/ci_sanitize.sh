@@ -5,13 +5,16 @@
 #   2. every file of the shared corpus read and turned into a unit under
 #      valgrind's memcheck, which also sees reads of uninitialised memory;
 #      any error or leak fails;
-#   3. each fuzz target for a bounded time on its corpus (scripts/fuzz.sh).
-# Usage: scripts/ci_sanitize.sh [asan] [valgrind] [fuzz]   (default: all three)
+#   3. the generator and the cell dump, which format on several threads,
+#      built with ThreadSanitizer (build-tsan/): their tests and the unit of
+#      every corpus file;
+#   4. each fuzz target for a bounded time on its corpus (scripts/fuzz.sh).
+# Usage: scripts/ci_sanitize.sh [asan] [valgrind] [tsan] [fuzz]   (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 STEPS=("$@")
-((${#STEPS[@]})) || STEPS=(asan valgrind fuzz)
+((${#STEPS[@]})) || STEPS=(asan valgrind tsan fuzz)
 CORPUS="${TABULON_CORPUS_DIR:-$(pwd)/../shared/corpus}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -27,6 +30,25 @@ for step in "${STEPS[@]}"; do
       TABULON_BUILD_DIR=build-asan bash scripts/build.sh -DTABULON_WERROR=OFF \
         -DTABULON_SANITIZE="address;undefined" -DTABULON_GUI=OFF -DTABULON_BENCH=OFF
       ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+      ;;
+    tsan)
+      echo "== the generator's and the cell dump's parallel parts under ThreadSanitizer" >&2
+      # Only the code that runs on several threads: the generator and dump
+      # tests (one of them compares every cut of a large workbook) and the
+      # unit of every corpus file.
+      cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULON_SANITIZE=thread \
+        -DTABULON_GUI=OFF -DTABULON_BENCH=OFF -DTABULON_WERROR=OFF \
+        $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
+      cmake --build build-tsan --target test_codegen tabulon -j"$(nproc)"
+      TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_codegen
+      if [ -d "$CORPUS" ]; then
+        find "$CORPUS" -type f ! -name '*.md' ! -name '*.tsv' -print0 | sort -z |
+          while IFS= read -r -d '' f; do
+            # A file the reader refuses is no failure here; a race is.
+            TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/src/cli/tabulon "$f" -o /dev/null 2>/dev/null ||
+              { rc=$?; if [ $rc = 66 ]; then echo "ThreadSanitizer: $f" >&2; exit 1; fi; }
+          done
+      fi
       ;;
     valgrind)
       echo "== corpus walk under valgrind memcheck" >&2

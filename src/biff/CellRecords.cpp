@@ -450,7 +450,8 @@ void RecFORMULA(TReadContext& Ctx, const TBiffRecord& R)
     }
     C.Need(static_cast<size_t>(Size), "the formula tokens");
     // The tokens and the bytes after them, where the record holds them: they
-    // stay in place until the read ends.
+    // stay in place while this record is handled, also as the records after
+    // it are read.
     std::span<const uint8_t> Tokens = C.Rest();
     TSheet& S = Ctx.Sheet();
     // The bytes after the tokens (the values of array constants) stay with them.

@@ -41,7 +41,8 @@ class TXLSInFileChart;
 const char* BiffRecordContext(uint16_t Id);
 
 // One record as the loop delivers it. Body points into the stream's memory
-// and is valid until the read ends; copy what must be kept.
+// and is valid while its handler runs: the loop gives the memory behind it
+// back before the next record. Copy what must be kept.
 struct TBiffRecord {
     uint16_t Id = 0;
     uint16_t Length = 0;

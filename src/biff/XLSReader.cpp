@@ -107,6 +107,9 @@ template <typename TOpen> void TXLSReader::Run(TOpen&& Open)
     try {
         while (Ctx.State != TReadState::Done && FStream.Remaining() >= 4) {
             ++Ctx.RecordNumber;
+            // Every record before this one has been handled: handlers copy
+            // what they keep, so the memory behind can go.
+            FStream.ReleaseBefore(static_cast<size_t>(FStream.Position()));
             FStream.NextRecord(Header, Record.Body);
             // Longer than any record this version may hold: skipped.
             if (Header.RecLen > Ctx.MaxRecordSize)

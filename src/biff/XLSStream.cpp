@@ -8,14 +8,26 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if TABULON_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
 [[noreturn]] void ThrowFileError(const std::string& FileName, int Error)
 {
     throw Exception("Cannot open file \"" + FileName + "\": " + std::strerror(Error));
+}
+
+constexpr uintptr_t HugePage = uintptr_t(2) << 20;
+
+uintptr_t PageSize()
+{
+    static const uintptr_t Size = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    return Size;
 }
 
 // Owns a POSIX descriptor for the length of one read.
@@ -57,7 +69,16 @@ std::vector<uint8_t> ReadWholeFile(const std::string& FileName)
     // Read straight into a buffer of the file's size. A file that grows
     // meanwhile (or has no size, like a pipe) is followed to its real end:
     // a small probe read tells whether anything follows before growing.
-    std::vector<uint8_t> Bytes(S_ISREG(Info.st_mode) ? static_cast<size_t>(Info.st_size) : 0);
+    std::vector<uint8_t> Bytes;
+    if (S_ISREG(Info.st_mode)) {
+        // A large file goes into huge pages where the system offers them:
+        // thousands fewer page faults, and the reader gives them back whole.
+        Bytes.reserve(static_cast<size_t>(Info.st_size));
+        if (Bytes.capacity() >= HugePage)
+            ::madvise(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(Bytes.data()) & ~(PageSize() - 1)),
+                      Bytes.capacity(), MADV_HUGEPAGE);
+        Bytes.resize(static_cast<size_t>(Info.st_size));
+    }
     size_t Have = 0;
     auto ReadSome = [&](uint8_t* Into, size_t Count) {
         for (;;) {
@@ -261,6 +282,9 @@ int64_t TXLSStream::Seek(int32_t Offset, uint16_t Origin)
     const int64_t Target = Base + Offset;
     if (Target < 0)
         throw Exception(StrFmt("Seek to %lld is before the start of the stream", static_cast<long long>(Target)));
+    if (static_cast<uint64_t>(Target) < FReleasedTo)
+        throw Exception(StrFmt("Seek to %lld goes back to bytes the reader has left behind",
+                               static_cast<long long>(Target)));
     FPos = static_cast<size_t>(Target);
     return Target;
 }
@@ -279,8 +303,37 @@ void TXLSStream::DecryptBody(uint16_t Id, size_t BodyPos, size_t Length)
     FDecryptedTo = BodyPos + Length;
 }
 
+void TXLSStream::Release(size_t Pos)
+{
+    Pos = std::min(Pos, FData.size());
+    if (Pos <= FReleasedTo)
+        return;
+#if TABULON_ASAN
+    ASAN_POISON_MEMORY_REGION(FData.data() + FReleasedTo, Pos - FReleasedTo);
+#else
+    // Whole huge pages strictly inside the stream's bytes (the buffer's
+    // first and last page may hold other data of the allocator), so that
+    // none is split. Giving memory back is only a saving: when the system
+    // declines, the bytes stay where they are.
+    const uintptr_t Base = reinterpret_cast<uintptr_t>(FData.data());
+    const uintptr_t From = std::max(FFreedTo, (Base + HugePage - 1) & ~(HugePage - 1));
+    const uintptr_t To = (Base + Pos) & ~(HugePage - 1);
+    if (To > From) {
+        ::madvise(reinterpret_cast<void*>(From), To - From, MADV_DONTNEED);
+        FFreedTo = To;
+    }
+#endif
+    FReleasedTo = Pos;
+}
+
 void TXLSStream::Hold(std::vector<uint8_t> Bytes)
 {
+#if TABULON_ASAN
+    if (FReleasedTo)
+        ASAN_UNPOISON_MEMORY_REGION(FData.data(), FReleasedTo);
+#endif
+    FReleasedTo = 0;
+    FFreedTo = 0;
     FBuffer = std::move(Bytes);
     FData = std::span<uint8_t>(FBuffer);
 }

@@ -4,7 +4,10 @@
 // reads the file into memory once, and serves every record read from there,
 // so walking the records costs no system calls. A workbook stream whose
 // sectors follow one another in the file is read where it lies; only a
-// fragmented one is copied out.
+// fragmented one is copied out. The reader walks the stream once, forwards,
+// and gives back the memory of what lies behind it as it goes
+// (ReleaseBefore), so a large file is not held whole beside the workbook it
+// becomes.
 
 #include "BiffDecrypt.h"
 #include "CompoundFile.h"
@@ -12,6 +15,19 @@
 
 #include <cstdint>
 #include <span>
+
+// Under AddressSanitizer the released bytes are poisoned record by record
+// instead, so that a read of them anywhere is caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define TABULON_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TABULON_ASAN 1
+#endif
+#endif
+#ifndef TABULON_ASAN
+#define TABULON_ASAN 0
+#endif
 #include <string>
 #include <vector>
 
@@ -63,8 +79,8 @@ public:
         return 4;
     }
     // The next record: false at the end of the stream (fewer than 4 bytes
-    // left), otherwise its header and a view of its body, valid until Close
-    // or the next OpenRead. A body that runs past the end of the stream
+    // left), otherwise its header and a view of its body, valid until Close,
+    // the next OpenRead or a ReleaseBefore past it. A body that runs past the end of the stream
     // throws Exception naming the record.
     bool NextRecord(TBiffHeader& Header, std::span<const uint8_t>& Body)
     {
@@ -103,7 +119,7 @@ public:
     // Copies up to Count bytes; returns how many were copied.
     int Read(void* Buffer, int Count);
     // Up to Count bytes at the position, without copying; the position moves
-    // past them. The span stays valid until Close or the next OpenRead.
+    // past them. The span stays valid as NextRecord's bodies do.
     std::span<const uint8_t> ReadSpan(size_t Count)
     {
         const size_t Got = Count < Remaining() ? Count : Remaining();
@@ -111,9 +127,19 @@ public:
         FPos += Got;
         return Result;
     }
+    // The bytes before Pos will not be read again: their memory may go back
+    // to the system (in steps of two megabytes, whole huge pages only). Spans of
+    // them handed out earlier must not be used afterwards; seeking back
+    // there throws.
+    void ReleaseBefore(size_t Pos)
+    {
+        if (Pos > FReleasedTo + ReleaseStep)
+            Release(Pos);
+    }
     // Origin 0 = from the start, 1 = from the position, 2 = from the end.
     // Positions past the end are allowed (reads there return nothing); a
-    // position before the start throws. Returns the new position.
+    // position before the start, or before what was released, throws.
+    // Returns the new position.
     int64_t Seek(int32_t Offset, uint16_t Origin);
     int64_t Position() const { return static_cast<int64_t>(FPos); }
     size_t Remaining() const { return FPos < FData.size() ? FData.size() - FPos : 0; }
@@ -144,6 +170,12 @@ private:
     // Takes Bytes as the buffer and all of it as the stream.
     void Hold(std::vector<uint8_t> Bytes);
     TExcelVersion OpenCompound(TCompoundFile& File);
+    void Release(size_t Pos);
+#if TABULON_ASAN
+    static constexpr size_t ReleaseStep = 0;
+#else
+    static constexpr size_t ReleaseStep = size_t(2) << 20;
+#endif
 
     // The bytes read: the whole file, or a copy of a fragmented stream.
     std::vector<uint8_t> FBuffer;
@@ -157,4 +189,8 @@ private:
     std::unique_ptr<TBiffDecryptor> FDecryptor;
     // Bytes before this position are decrypted (or stored in the clear).
     size_t FDecryptedTo = 0;
+    // Bytes before this position were given back (ReleaseBefore).
+    size_t FReleasedTo = 0;
+    // The memory below this address went back to the system.
+    uintptr_t FFreedTo = 0;
 };

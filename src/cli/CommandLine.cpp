@@ -135,6 +135,18 @@ public:
         P[Line.size() + 1] = '\n';
         FUsed += Line.size() + 2;
     }
+    void AddLines(std::string_view Lines) override
+    {
+        if (Lines.size() > BlockSize - FUsed) {
+            Flush();
+            if (Lines.size() > BlockSize) {
+                FOut.write(Lines.data(), static_cast<std::streamsize>(Lines.size()));
+                return;
+            }
+        }
+        std::memcpy(FBlock.get() + FUsed, Lines.data(), Lines.size());
+        FUsed += Lines.size();
+    }
     // Writes what is gathered; due after the last line.
     void Flush()
     {

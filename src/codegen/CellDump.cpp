@@ -1,6 +1,7 @@
 #include "CellDump.h"
 
 #include "CellValueEmitter.h"
+#include "ParallelParts.h"
 #include "model/CellStorage.h"
 #include "model/Tabulon.h"
 #include "model/XLSUtils.h"
@@ -10,8 +11,10 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -92,74 +95,100 @@ void AppendArrayResult(std::string& Out, double Value)
     AppendNumber(Out, Value);
 }
 
+// Appends the line of every cell in Cells to Buf; SheetField is the sheet's
+// number as text.
+void DumpCellLines(TSheet& Sheet, std::string_view SheetField, std::span<TCell* const> Cells, std::string& Buf)
+{
+    for (TCell* Cell : Cells) {
+        // Sheet, row, column, kind and a number value are put together in
+        // place; texts go through the buffer.
+        char Line[64 + 32];
+        char* P = std::copy(SheetField.begin(), SheetField.end(), Line);
+        *P++ = '\t';
+        P = std::to_chars(P, P + 11, Cell->Row()).ptr;
+        *P++ = '\t';
+        P = std::to_chars(P, P + 11, Cell->Col()).ptr;
+        *P++ = '\t';
+        const char* Kind = KindName(Cell->CellType());
+        const size_t KindLength = std::strlen(Kind);
+        P = std::copy(Kind, Kind + KindLength, P);
+        *P++ = '\t';
+        switch (Cell->CellType()) {
+        case ctFloat: P = NumberChars(P, static_cast<TFloatCell*>(Cell)->Value); break;
+        case ctNumberFormula: P = NumberChars(P, static_cast<TNumberFormulaCell*>(Cell)->Value); break;
+        default: break;
+        }
+        Buf.append(Line, P);
+        switch (Cell->CellType()) {
+        case ctBlank: break;
+        case ctFloat: break;
+        case ctString: AppendEscaped(Buf, Sheet.CellText(*Cell)); break;
+        case ctBoolean: Buf += static_cast<TBooleanCell*>(Cell)->Value ? "TRUE" : "FALSE"; break;
+        case ctError: Buf += ErrorText(static_cast<TErrorCell*>(Cell)->Value); break;
+        case ctNumberFormula: break;
+        case ctStringFormula: AppendEscaped(Buf, static_cast<TStringFormulaCell*>(Cell)->Value); break;
+        case ctBooleanFormula: Buf += static_cast<TBooleanFormulaCell*>(Cell)->Value ? "TRUE" : "FALSE"; break;
+        case ctErrorFormula: Buf += ErrorText(static_cast<TErrorFormulaCell*>(Cell)->Value); break;
+        case ctArrayFormula: {
+            const auto* A = static_cast<TArrayFormulaCell*>(Cell);
+            if (A->ResultKind() == TArrayFormulaCell::arText)
+                AppendEscaped(Buf, A->Text());
+            else
+                AppendArrayResult(Buf, A->Value);
+            break;
+        }
+        }
+        Buf += '\t';
+        if (Cell->IsFormula()) {
+            // One formula the decoder cannot read does not end the dump.
+            try {
+                AppendEscaped(Buf, Sheet.FormulaText(*static_cast<TFormulaCell*>(Cell)));
+            } catch (const std::exception& E) {
+                Buf += "<error: ";
+                AppendEscaped(Buf, E.what());
+                Buf += '>';
+            }
+        }
+        Buf += '\n';
+    }
+}
+
 } // namespace
 
 void DumpCells(TTabulon& XLS, std::ostream& Out)
 {
-    std::string Buf;
-    Buf.reserve(1 << 16);
+    // Cells are dumped a window at a time, the window cut into parts that run
+    // side by side; the parts' texts are written in order.
+    constexpr size_t WindowSize = size_t(1) << 15;
+    std::vector<TCell*> Window;
+    std::vector<std::string> Parts;
     for (int S = 0; S < XLS.Sheets().Count(); ++S) {
         TSheet& Sheet = XLS.Sheets()[S];
         TCellStorage& Cells = Sheet.Cells;
         char SheetField[16];
-        char* const SheetEnd = std::to_chars(SheetField, SheetField + sizeof SheetField, S).ptr;
+        const std::string_view Field(SheetField, std::to_chars(SheetField, SheetField + sizeof SheetField, S).ptr);
         Cells.BeginIterate();
-        for (TCell* Cell = Cells.GetNext(); Cell; Cell = Cells.GetNext()) {
-            // Sheet, row, column, kind and a number value are put together in
-            // place; texts go through the buffer.
-            char Line[64 + 32];
-            char* P = std::copy(SheetField, SheetEnd, Line);
-            *P++ = '\t';
-            P = std::to_chars(P, P + 11, Cell->Row()).ptr;
-            *P++ = '\t';
-            P = std::to_chars(P, P + 11, Cell->Col()).ptr;
-            *P++ = '\t';
-            const char* Kind = KindName(Cell->CellType());
-            const size_t KindLength = std::strlen(Kind);
-            P = std::copy(Kind, Kind + KindLength, P);
-            *P++ = '\t';
-            switch (Cell->CellType()) {
-            case ctFloat: P = NumberChars(P, static_cast<TFloatCell*>(Cell)->Value); break;
-            case ctNumberFormula: P = NumberChars(P, static_cast<TNumberFormulaCell*>(Cell)->Value); break;
-            default: break;
-            }
-            Buf.append(Line, P);
-            switch (Cell->CellType()) {
-            case ctBlank: break;
-            case ctFloat: break;
-            case ctString: AppendEscaped(Buf, Sheet.CellText(*Cell)); break;
-            case ctBoolean: Buf += static_cast<TBooleanCell*>(Cell)->Value ? "TRUE" : "FALSE"; break;
-            case ctError: Buf += ErrorText(static_cast<TErrorCell*>(Cell)->Value); break;
-            case ctNumberFormula: break;
-            case ctStringFormula: AppendEscaped(Buf, static_cast<TStringFormulaCell*>(Cell)->Value); break;
-            case ctBooleanFormula: Buf += static_cast<TBooleanFormulaCell*>(Cell)->Value ? "TRUE" : "FALSE"; break;
-            case ctErrorFormula: Buf += ErrorText(static_cast<TErrorFormulaCell*>(Cell)->Value); break;
-            case ctArrayFormula: {
-                const auto* A = static_cast<TArrayFormulaCell*>(Cell);
-                if (A->ResultKind() == TArrayFormulaCell::arText)
-                    AppendEscaped(Buf, A->Text());
-                else
-                    AppendArrayResult(Buf, A->Value);
+        for (;;) {
+            Window.clear();
+            for (TCell* Cell = nullptr; Window.size() < WindowSize && (Cell = Cells.GetNext());)
+                Window.push_back(Cell);
+            if (Window.empty())
                 break;
-            }
-            }
-            Buf += '\t';
-            if (Cell->IsFormula()) {
-                // One formula the decoder cannot read does not end the dump.
-                try {
-                    AppendEscaped(Buf, Sheet.FormulaText(*static_cast<TFormulaCell*>(Cell)));
-                } catch (const std::exception& E) {
-                    Buf += "<error: ";
-                    AppendEscaped(Buf, E.what());
-                    Buf += '>';
-                }
-            }
-            Buf += '\n';
-            if (Buf.size() > (1 << 16) - 512) {
-                Out.write(Buf.data(), static_cast<std::streamsize>(Buf.size()));
-                Buf.clear();
-            }
+            const size_t Count = Window.size();
+            const size_t PartCount = PartsFor(Count);
+            if (Parts.size() < PartCount)
+                Parts.resize(PartCount);
+            RunParts(PartCount, [&](size_t P) {
+                const size_t First = PartStart(Count, PartCount, P);
+                Parts[P].clear();
+                DumpCellLines(Sheet, Field,
+                              std::span<TCell* const>(Window).subspan(First, PartStart(Count, PartCount, P + 1) - First),
+                              Parts[P]);
+            });
+            for (size_t P = 0; P < PartCount; ++P)
+                Out.write(Parts[P].data(), static_cast<std::streamsize>(Parts[P].size()));
+            if (Count < WindowSize)
+                break;
         }
     }
-    Out.write(Buf.data(), static_cast<std::streamsize>(Buf.size()));
 }

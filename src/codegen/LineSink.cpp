@@ -14,6 +14,13 @@ void TLineSink::Add(std::string_view Text)
     }
 }
 
+void TLineSink::AddLines(std::string_view Lines)
+{
+    size_t Start = 0;
+    for (size_t End; (End = Lines.find("\r\n", Start)) != std::string_view::npos; Start = End + 2)
+        AddLine(Lines.substr(Start, End - Start));
+}
+
 std::string TStringListSink::Text() const
 {
     std::string Result;

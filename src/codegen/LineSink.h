@@ -9,6 +9,9 @@ class TLineSink {
 public:
     virtual ~TLineSink() = default;
     virtual void AddLine(std::string_view Line) = 0;
+    // Whole lines at once, each ended by CR LF (no line holds CR or LF of
+    // its own); the same as AddLine for each of them.
+    virtual void AddLines(std::string_view Lines);
     // A text holding CR LF pairs becomes several lines.
     void Add(std::string_view Text);
 };

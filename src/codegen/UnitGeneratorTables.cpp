@@ -1,12 +1,15 @@
 #include "UnitGeneratorTables.h"
 
 #include "CellValueEmitter.h"
+#include "ParallelParts.h"
 #include "PascalText.h"
 #include "model/Tabulon.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -48,37 +51,38 @@ const TTableKind CellKinds[] = {
 };
 
 // A block of elements of one kind, each one line of the constant array. The
-// lines are kept one after another in one text, each with its comma, so a
-// block costs no allocation per element once the first block has grown it.
+// lines are kept one after another in one text, each with its comma and line
+// end, so a block costs no allocation per element once the first block has
+// grown it, and goes out in one piece.
 class TBlock {
 public:
-    bool Empty() const { return FEnds.empty(); }
-    size_t Size() const { return FEnds.size(); }
+    bool Empty() const { return FSize == 0; }
+    size_t Size() const { return FSize; }
     // The text the element being added goes to; Close ends it.
     std::string& Text() { return FText; }
     void Close()
     {
-        FText += ',';
-        FEnds.push_back(FText.size());
+        FText += ",\r\n";
+        FLastStart = FOpenStart;
+        FOpenStart = FText.size();
+        ++FSize;
     }
     // Writes the lines, the last ending the array, and empties the block.
     void Write(TLineSink& Out)
     {
-        size_t Start = 0;
-        for (size_t I = 0; I + 1 < FEnds.size(); ++I) {
-            Out.AddLine(std::string_view(FText).substr(Start, FEnds[I] - Start));
-            Start = FEnds[I];
-        }
-        FLast.assign(FText, Start, FEnds.back() - Start - 1);
+        Out.AddLines(std::string_view(FText).substr(0, FLastStart));
+        FLast.assign(FText, FLastStart, FText.size() - FLastStart - 3);
         FLast += ");";
         Out.AddLine(FLast);
         FText.clear();
-        FEnds.clear();
+        FSize = FLastStart = FOpenStart = 0;
     }
 
 private:
     std::string FText;
-    std::vector<size_t> FEnds;
+    size_t FSize = 0;
+    size_t FLastStart = 0; // where the last element closed starts
+    size_t FOpenStart = 0; // where the element being added starts
     std::string FLast;
 };
 
@@ -160,99 +164,204 @@ void WriteTableTypes(TLineSink& Out, bool Cells, bool Rows)
     Out.AddLine("");
 }
 
+namespace {
+
+// What the table form makes of a run of cells, in their order: each entry is
+// an element of one kind's table, a line of the block procedure (a comment,
+// or a call for a number no constant holds), or a cell that gets nothing.
+struct TFormattedCells {
+    enum TWhat : uint8_t { Comment = std::size(CellKinds), Call, Nothing };
+    struct TEntry {
+        uint8_t What; // an index in CellKinds, or one of the above
+        uint32_t End; // where the entry's text ends in Text
+    };
+    std::string Text;
+    std::vector<TEntry> Entries;
+
+    void Clear()
+    {
+        Text.clear();
+        Entries.clear();
+    }
+    void Add(uint8_t What) { Entries.push_back({What, static_cast<uint32_t>(Text.size())}); }
+};
+
+// Formats the cells in the table form into Out; Target is the sheet's
+// prefix of a call ("XLS.Sheets[0].").
+void FormatCells(const TEmitContext& Ctx, TSheet& Sheet, const std::string& Target, std::span<TCell* const> Cells,
+                 TFormattedCells& Out)
+{
+    TCellCall Call;
+    std::string& Text = Out.Text;
+    for (TCell* Cell : Cells) {
+        DescribeCell(Ctx, Sheet, *Cell, Call);
+        if (!Call.Comment.empty()) {
+            Text += Call.Comment;
+            Out.Add(TFormattedCells::Comment);
+        }
+        if (Call.Kind == TCellCall::ckNone) {
+            Out.Add(TFormattedCells::Nothing);
+            continue;
+        }
+        const bool Number = Call.Kind == TCellCall::ckNumber || Call.Kind == TCellCall::ckNumFormula;
+        if (Number && !HasConstantForm(Call.Number)) {
+            // No constant of the language holds these; a plain call does.
+            Text += "  ";
+            Text += Target;
+            Text += Call.Kind == TCellCall::ckNumber ? "WriteNumber(" : "WriteNumFormula(";
+            AppendInt(Text, Call.Col);
+            Text += ", ";
+            AppendInt(Text, Call.Row);
+            Text += ", ";
+            AppendInt(Text, Call.Format);
+            if (Call.Kind == TCellCall::ckNumFormula) {
+                Text += ", ";
+                AppendPascalString(Text, Call.Text);
+            }
+            Text += ", ";
+            AppendFloatToPascal(Text, Call.Number);
+            Text += ");";
+            Out.Add(TFormattedCells::Call);
+            continue;
+        }
+        uint8_t Kind = 0;
+        switch (Call.Kind) {
+        case TCellCall::ckBlank: Kind = 0; break;
+        case TCellCall::ckNumber: Kind = 1; break;
+        case TCellCall::ckText: Kind = 2; break;
+        case TCellCall::ckBoolean: Kind = 3; break;
+        case TCellCall::ckNumFormula: Kind = 4; break;
+        case TCellCall::ckNone: break;
+        }
+        // The fixed part is put together in place; only a text goes
+        // through the string.
+        char Head[96 + FloatToPascalSize];
+        char* P = Put(Head, "    (C:");
+        P = std::to_chars(P, P + 11, Call.Col).ptr;
+        P = Put(P, ";R:");
+        P = std::to_chars(P, P + 11, Call.Row).ptr;
+        P = Put(P, ";F:");
+        P = std::to_chars(P, P + 11, Call.Format).ptr;
+        switch (Call.Kind) {
+        case TCellCall::ckNumber:
+            P = Put(P, ";V:");
+            P = FloatToPascalChars(P, Call.Number);
+            break;
+        case TCellCall::ckText:
+            P = Put(P, ";S:");
+            Text.append(Head, P);
+            AppendPascalString(Text, Call.Text);
+            P = Head;
+            break;
+        case TCellCall::ckBoolean:
+            P = Put(P, Call.Bool ? ";V:True" : ";V:False");
+            break;
+        case TCellCall::ckNumFormula:
+            P = Put(P, ";S:");
+            Text.append(Head, P);
+            AppendPascalString(Text, Call.Text);
+            P = Put(Head, ";V:");
+            P = FloatToPascalChars(P, Call.Number);
+            break;
+        default: break;
+        }
+        *P++ = ')';
+        Text.append(Head, P);
+        Out.Add(Kind);
+    }
+}
+
+} // namespace
+
 void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out)
 {
     constexpr size_t KindCount = std::size(CellKinds);
+    // Cells are formatted a window at a time, the window cut into parts that
+    // run side by side. The calling thread fills the blocks from the window
+    // before (in cell order) while the other parts are formatted, so it
+    // takes the smaller first part.
+    constexpr size_t WindowSize = size_t(1) << 16;
+    constexpr size_t FirstPartWeight = 2, PartWeight = 3;
+    struct TWindow {
+        std::vector<TCell*> Cells;
+        std::vector<TFormattedCells> Parts;
+        size_t PartCount = 0;
+    };
+    TWindow Windows[2];
+    TWindow* Pending = nullptr; // formatted, its blocks not yet filled
     TBlock Blocks[KindCount];
     std::vector<std::string> Extra;
-    TCellCall Call;
     const TEmitContext Ctx{XLS, Options, Out};
     int Procedures = 0;
+    int InBlock = 0;
+    const std::string* Target = nullptr;
+    auto Flush = [&] {
+        if (InBlock == 0)
+            return;
+        WriteBlockProcedure(Out, "AddCellValues", std::to_string(++Procedures), *Target, CellKinds, Blocks, KindCount,
+                            Extra);
+        InBlock = 0;
+    };
+    auto Fill = [&] {
+        if (!Pending)
+            return;
+        for (size_t P = 0; P < Pending->PartCount; ++P) {
+            const std::string_view Text = Pending->Parts[P].Text;
+            uint32_t Start = 0;
+            for (const TFormattedCells::TEntry& Entry : Pending->Parts[P].Entries) {
+                const std::string_view Item = Text.substr(Start, Entry.End - Start);
+                Start = Entry.End;
+                if (Entry.What == TFormattedCells::Comment) {
+                    Extra.emplace_back(Item);
+                    continue;
+                }
+                if (Entry.What == TFormattedCells::Nothing)
+                    continue;
+                if (Entry.What == TFormattedCells::Call) {
+                    Extra.emplace_back(Item);
+                } else {
+                    Blocks[Entry.What].Text().append(Item);
+                    Blocks[Entry.What].Close();
+                }
+                if (++InBlock == BlockSize)
+                    Flush();
+            }
+        }
+        Pending = nullptr;
+    };
     for (int S = 0; S < XLS.Sheets().Count(); ++S) {
         TSheet& Sheet = XLS.Sheets()[S];
-        const std::string Target = "XLS.Sheets[" + std::to_string(S) + "].";
-        int InBlock = 0;
-        auto Flush = [&] {
-            if (InBlock == 0)
-                return;
-            WriteBlockProcedure(Out, "AddCellValues", std::to_string(++Procedures), Target, CellKinds, Blocks,
-                                KindCount, Extra);
-            InBlock = 0;
-        };
+        const std::string SheetTarget = "XLS.Sheets[" + std::to_string(S) + "].";
+        Target = &SheetTarget;
         Sheet.Cells.BeginIterate();
-        for (TCell* Cell = Sheet.Cells.GetNext(); Cell; Cell = Sheet.Cells.GetNext()) {
-            DescribeCell(Ctx, Sheet, *Cell, Call);
-            if (!Call.Comment.empty())
-                Extra.push_back(Call.Comment);
-            if (Call.Kind == TCellCall::ckNone)
-                continue;
-            const bool Number = Call.Kind == TCellCall::ckNumber || Call.Kind == TCellCall::ckNumFormula;
-            if (Number && !HasConstantForm(Call.Number)) {
-                // No constant of the language holds these; a plain call does.
-                std::string Line = "  " + Target + (Call.Kind == TCellCall::ckNumber ? "WriteNumber(" : "WriteNumFormula(");
-                AppendInt(Line, Call.Col);
-                Line += ", ";
-                AppendInt(Line, Call.Row);
-                Line += ", ";
-                AppendInt(Line, Call.Format);
-                if (Call.Kind == TCellCall::ckNumFormula) {
-                    Line += ", ";
-                    AppendPascalString(Line, Call.Text);
-                }
-                Line += ", ";
-                AppendFloatToPascal(Line, Call.Number);
-                Line += ");";
-                Extra.push_back(std::move(Line));
-            } else {
-                size_t Kind = 0;
-                switch (Call.Kind) {
-                case TCellCall::ckBlank: Kind = 0; break;
-                case TCellCall::ckNumber: Kind = 1; break;
-                case TCellCall::ckText: Kind = 2; break;
-                case TCellCall::ckBoolean: Kind = 3; break;
-                case TCellCall::ckNumFormula: Kind = 4; break;
-                case TCellCall::ckNone: break;
-                }
-                // The fixed part is put together in place; only a text goes
-                // through the string.
-                char Head[96 + FloatToPascalSize];
-                char* P = Put(Head, "    (C:");
-                P = std::to_chars(P, P + 11, Call.Col).ptr;
-                P = Put(P, ";R:");
-                P = std::to_chars(P, P + 11, Call.Row).ptr;
-                P = Put(P, ";F:");
-                P = std::to_chars(P, P + 11, Call.Format).ptr;
-                std::string& Item = Blocks[Kind].Text();
-                switch (Call.Kind) {
-                case TCellCall::ckNumber:
-                    P = Put(P, ";V:");
-                    P = FloatToPascalChars(P, Call.Number);
-                    break;
-                case TCellCall::ckText:
-                    P = Put(P, ";S:");
-                    Item.append(Head, P);
-                    AppendPascalString(Item, Call.Text);
-                    P = Head;
-                    break;
-                case TCellCall::ckBoolean:
-                    P = Put(P, Call.Bool ? ";V:True" : ";V:False");
-                    break;
-                case TCellCall::ckNumFormula:
-                    P = Put(P, ";S:");
-                    Item.append(Head, P);
-                    AppendPascalString(Item, Call.Text);
-                    P = Put(Head, ";V:");
-                    P = FloatToPascalChars(P, Call.Number);
-                    break;
-                default: break;
-                }
-                *P++ = ')';
-                Item.append(Head, P);
-                Blocks[Kind].Close();
-            }
-            if (++InBlock == BlockSize)
-                Flush();
+        for (TWindow* W = Windows;; W = W == Windows ? Windows + 1 : Windows) {
+            W->Cells.clear();
+            for (TCell* Cell = nullptr; W->Cells.size() < WindowSize && (Cell = Sheet.Cells.GetNext());)
+                W->Cells.push_back(Cell);
+            if (W->Cells.empty())
+                break;
+            const size_t Count = W->Cells.size();
+            W->PartCount = PartsFor(Count);
+            if (W->Parts.size() < W->PartCount)
+                W->Parts.resize(W->PartCount);
+            const size_t Weights = FirstPartWeight + PartWeight * (W->PartCount - 1);
+            const auto PartFirst = [&](size_t P) {
+                return P == 0 ? 0 : Count * (FirstPartWeight + PartWeight * (P - 1)) / Weights;
+            };
+            RunParts(W->PartCount, [&](size_t P) {
+                if (P == 0)
+                    Fill();
+                const size_t First = PartFirst(P);
+                W->Parts[P].Clear();
+                FormatCells(Ctx, Sheet, SheetTarget,
+                            std::span<TCell* const>(W->Cells).subspan(First, PartFirst(P + 1) - First), W->Parts[P]);
+            });
+            Pending = W;
+            if (Count < WindowSize)
+                break;
         }
+        // Blocks do not cross sheets.
+        Fill();
         Flush();
     }
     Out.AddLine("procedure AddCellValues(XLS: TTabulon);");
@@ -267,25 +376,41 @@ void WriteRowTables(const TTabulon& XLS, TLineSink& Out)
 {
     static const TTableKind RowKind[] = {
         {"TRowData", "Rows", "AddROW(Row, Col1, Col2, Height, Options, Format)"}};
-    TBlock Block[1];
+    static const char* const Fields[] = {"(Row:", ";Col1:", ";Col2:", ";Height:", ";Options:", ";Format:"};
+    // The blocks of a window of rows are filled side by side, then written
+    // in order.
+    constexpr size_t WindowBlocks = 32;
+    std::vector<TBlock> Blocks(WindowBlocks);
     std::vector<std::string> Extra;
     int Procedures = 0;
     for (int S = 0; S < XLS.Sheets().Count(); ++S) {
         const TSheet& Sheet = XLS.Sheets()[S];
         const std::string Target = "XLS.Sheets[" + std::to_string(S) + "].";
-        static const char* const Fields[] = {"(Row:", ";Col1:", ";Col2:", ";Height:", ";Options:", ";Format:"};
-        for (size_t I = 0; I < Sheet.RowInfo.size(); ++I) {
-            char Line[128];
-            char* P = Put(Line, "    ");
-            for (size_t W = 0; W < 6; ++W) {
-                P = Put(P, Fields[W]);
-                P = std::to_chars(P, P + 11, Sheet.RowInfo[I][W]).ptr;
-            }
-            *P++ = ')';
-            Block[0].Text().append(Line, P);
-            Block[0].Close();
-            if (Block[0].Size() == BlockSize || I + 1 == Sheet.RowInfo.size())
-                WriteBlockProcedure(Out, "AddRows", std::to_string(++Procedures), Target, RowKind, Block, 1, Extra);
+        const size_t Count = Sheet.RowInfo.size();
+        for (size_t First = 0; First < Count; First += WindowBlocks * BlockSize) {
+            const size_t InWindow = std::min(Count - First, WindowBlocks * BlockSize);
+            const size_t BlockCount = (InWindow + BlockSize - 1) / BlockSize;
+            const size_t PartCount = std::min(PartsFor(InWindow), BlockCount);
+            RunParts(PartCount, [&](size_t P) {
+                for (size_t B = PartStart(BlockCount, PartCount, P); B < PartStart(BlockCount, PartCount, P + 1); ++B) {
+                    const size_t From = First + B * BlockSize;
+                    const size_t To = std::min(From + BlockSize, Count);
+                    for (size_t I = From; I < To; ++I) {
+                        char Line[128];
+                        char* P = Put(Line, "    ");
+                        for (size_t W = 0; W < 6; ++W) {
+                            P = Put(P, Fields[W]);
+                            P = std::to_chars(P, P + 11, Sheet.RowInfo[I][W]).ptr;
+                        }
+                        *P++ = ')';
+                        Blocks[B].Text().append(Line, P);
+                        Blocks[B].Close();
+                    }
+                }
+            });
+            for (size_t B = 0; B < BlockCount; ++B)
+                WriteBlockProcedure(Out, "AddRows", std::to_string(++Procedures), Target, RowKind, &Blocks[B], 1,
+                                    Extra);
         }
     }
     Out.AddLine("procedure AddRows(XLS: TTabulon);");

@@ -67,6 +67,40 @@ TEST(XLSStream, HeadersBodiesAndSeeks)
     EXPECT_FALSE(Stream.IsOpen());
 }
 
+// What lies behind the reader goes back to the system; what lies ahead is
+// untouched, and seeking back into what went throws.
+TEST(XLSStream, ReleasedBytesAreNotReadAgain)
+{
+    TBytes Book = BOFOld(0x0409, 0x0010);
+    for (int I = 0; I < 400; ++I) {
+        TBytes Body(8000);
+        for (size_t B = 0; B < Body.size(); ++B)
+            Body[B] = static_cast<uint8_t>(I + B);
+        const TBytes Record = Rec(0x00FF, Body);
+        Book.insert(Book.end(), Record.begin(), Record.end());
+    }
+    TXLSStream Stream;
+    ASSERT_EQ(Stream.OpenBytes(Book), xvExcel40);
+    TBiffHeader Header;
+    std::span<const uint8_t> Body;
+    ASSERT_TRUE(Stream.NextRecord(Header, Body));
+    for (int I = 0; I < 400; ++I) {
+        Stream.ReleaseBefore(static_cast<size_t>(Stream.Position()));
+        ASSERT_TRUE(Stream.NextRecord(Header, Body));
+        ASSERT_EQ(Body.size(), 8000u);
+        EXPECT_EQ(Body[0], static_cast<uint8_t>(I));
+        EXPECT_EQ(Body[7999], static_cast<uint8_t>(I + 7999));
+    }
+    EXPECT_FALSE(Stream.NextRecord(Header, Body));
+    try {
+        Stream.Seek(10, 0);
+        FAIL() << "no exception";
+    } catch (const Exception& E) {
+        EXPECT_STREQ(E.what(), "Seek to 10 goes back to bytes the reader has left behind");
+    }
+    EXPECT_EQ(Stream.Seek(0, 2), static_cast<int64_t>(Book.size()));
+}
+
 TEST(XLSStream, FilesThatCannotBeOpened)
 {
     const std::string Missing = std::filesystem::temp_directory_path() / "tabulon-no-such-file.xls";
