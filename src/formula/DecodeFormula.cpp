@@ -29,6 +29,31 @@ namespace {
 const char* const ValMissingText = "<Val missing>";
 const char* const NoLookupText = "#NAME?";
 
+// Operand stacks of finished decoders, kept per thread for the next ones so
+// that decoding a formula costs no allocation for its stack (a decoder may
+// run inside another's name lookup, so each takes a stack of its own).
+thread_local std::vector<std::vector<std::string>> SpareStacks;
+
+std::vector<std::string> TakeStack()
+{
+    if (SpareStacks.empty()) {
+        std::vector<std::string> Stack;
+        Stack.reserve(8);
+        return Stack;
+    }
+    std::vector<std::string> Stack = std::move(SpareStacks.back());
+    SpareStacks.pop_back();
+    return Stack;
+}
+
+void GiveStack(std::vector<std::string>&& Stack)
+{
+    if (SpareStacks.size() >= 4 || Stack.capacity() > 64)
+        return;
+    Stack.clear();
+    SpareStacks.push_back(std::move(Stack));
+}
+
 // Thrown when a tArray's values are not all in the constant-array area; the
 // decoder turns it into the marker text that ends the formula.
 struct TMissingArrayData {};
@@ -56,10 +81,12 @@ public:
              const TFormulaNameLookup& Lookup, const uint8_t* Extra, int ExtraLen, const TTextPolicy* Text)
         : Version(Version), BIFF8(IsBIFF8(Version)), Column(TokenVersionColumn(Version)),
           Tokens(BytesOf(Tokens, Len)), Tok(this->Tokens, "formula"), Arr(BytesOf(Extra, ExtraLen), "constant array"),
-          Col(Col), Row(Row), Lookup(Lookup), Policy(Text), Sep(ArgSeparator())
+          Col(Col), Row(Row), Lookup(Lookup), Policy(Text), Sep(ArgSeparator()), Stack(TakeStack())
     {
-        Stack.reserve(8);
     }
+    ~TDecoder() { GiveStack(std::move(Stack)); }
+    TDecoder(const TDecoder&) = delete;
+    TDecoder& operator=(const TDecoder&) = delete;
 
     std::string Run()
     {
