@@ -4,10 +4,15 @@
 // texts in order, so the output does not depend on how the work was cut.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 // The most parts work is cut into; 0 (the default) means one per core, at
@@ -39,39 +44,100 @@ inline size_t PartStart(size_t Count, size_t Parts, size_t P)
     return Count * P / Parts;
 }
 
-// Calls Work(P) for every P below Parts: part 0 on the calling thread, the
-// others on threads of their own, and returns when all have ended. When
-// parts throw, the exception of the lowest of them is rethrown, as a run in
-// one thread would have met it first.
-template <typename TWork> void RunParts(size_t Parts, TWork&& Work)
-{
-    if (Parts <= 1) {
-        Work(size_t(0));
-        return;
-    }
-    std::vector<std::exception_ptr> Failed(Parts);
-    const auto Run = [&Work, &Failed](size_t P) {
-        try {
-            Work(P);
-        } catch (...) {
-            Failed[P] = std::current_exception();
-        }
-    };
+// Runs the parts of one piece of work after another: part 0 on the calling
+// thread, the others on threads the runner starts when first needed and
+// keeps until it is destroyed, so a piece costs a wake-up, not a thread.
+class TPartRunner {
+public:
+    TPartRunner() = default;
+    TPartRunner(const TPartRunner&) = delete;
+    TPartRunner& operator=(const TPartRunner&) = delete;
+    ~TPartRunner()
     {
-        std::vector<std::jthread> Threads;
-        Threads.reserve(Parts - 1);
-        size_t Started = 1;
-        try {
-            for (; Started < Parts; ++Started)
-                Threads.emplace_back(Run, Started);
-        } catch (const std::system_error&) {
-            // No thread to be had: the parts left run here.
+        {
+            std::lock_guard Lock(FMutex);
+            FStop = true;
         }
-        Run(0);
-        for (size_t P = Started; P < Parts; ++P)
-            Run(P);
+        FStart.notify_all();
     }
-    for (const std::exception_ptr& E : Failed)
-        if (E)
-            std::rethrow_exception(E);
-}
+
+    // Calls Work(P) for every P below Parts and returns when all have ended.
+    // When parts throw, the exception of the lowest of them is rethrown, as
+    // a run in one thread would have met it first. Parts the runner has no
+    // thread for (none to be had) run on the calling thread.
+    template <typename TWork> void Run(size_t Parts, TWork&& Work)
+    {
+        if (Parts <= 1) {
+            Work(size_t(0));
+            return;
+        }
+        while (FThreads.size() + 1 < Parts) {
+            try {
+                FThreads.emplace_back([this, Index = FThreads.size() + 1] { Serve(Index); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        const size_t OnThreads = Parts - 1 < FThreads.size() ? Parts - 1 : FThreads.size();
+        FFailed.assign(Parts, nullptr);
+        {
+            std::lock_guard Lock(FMutex);
+            FWork = const_cast<void*>(static_cast<const void*>(std::addressof(Work)));
+            FCall = [](void* W, size_t P) { (*static_cast<std::remove_reference_t<TWork>*>(W))(P); };
+            FParts = OnThreads + 1;
+            FPending = OnThreads;
+            ++FGeneration;
+        }
+        FStart.notify_all();
+        for (size_t P = 0; P < Parts; P = P == 0 ? OnThreads + 1 : P + 1)
+            Call(P);
+        {
+            std::unique_lock Lock(FMutex);
+            FDone.wait(Lock, [this] { return FPending == 0; });
+        }
+        for (const std::exception_ptr& E : FFailed)
+            if (E)
+                std::rethrow_exception(E);
+    }
+
+private:
+    void Call(size_t P)
+    {
+        try {
+            FCall(FWork, P);
+        } catch (...) {
+            FFailed[P] = std::current_exception();
+        }
+    }
+
+    void Serve(size_t Index)
+    {
+        uint64_t Seen = 0;
+        std::unique_lock Lock(FMutex);
+        for (;;) {
+            FStart.wait(Lock, [&] { return FStop || FGeneration != Seen; });
+            if (FStop)
+                return;
+            Seen = FGeneration;
+            if (Index >= FParts)
+                continue;
+            Lock.unlock();
+            Call(Index);
+            Lock.lock();
+            if (--FPending == 0)
+                FDone.notify_one();
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FStart, FDone;
+    void* FWork = nullptr;
+    void (*FCall)(void*, size_t) = nullptr;
+    size_t FParts = 0;   // parts of the piece running on threads, plus part 0
+    size_t FPending = 0; // of those, the ones still running
+    uint64_t FGeneration = 0;
+    bool FStop = false;
+    std::vector<std::exception_ptr> FFailed;
+    // Last, so that they are joined before the rest goes.
+    std::vector<std::jthread> FThreads;
+};
