@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
-TContinuedReader::TContinuedReader(std::span<const uint8_t> Body, TNextBody Next, std::string Missing)
-    : FCur(Body), FNext(std::move(Next)), FMissing(std::move(Missing))
+TContinuedReader::TContinuedReader(std::span<const uint8_t> Body, TNextBody Next, const char* Missing,
+                                   const char* Context)
+    : FCur(Body), FNext(std::move(Next)), FMissing(Missing), FMissingContext(Context)
 {
 }
 
@@ -24,7 +25,7 @@ bool TContinuedReader::TryNextRecord()
 void TContinuedReader::NextRecord()
 {
     if (!TryNextRecord())
-        throw Exception(FMissing);
+        throw Exception(FMissingContext ? std::string(FMissingContext) + " " + FMissing : std::string(FMissing));
 }
 
 uint8_t TContinuedReader::U8()
@@ -36,12 +37,16 @@ uint8_t TContinuedReader::U8()
 
 uint16_t TContinuedReader::U16()
 {
+    if (Left() >= 2)
+        return FCur.U16();
     const uint8_t Lo = U8();
     return static_cast<uint16_t>(Lo | (U8() << 8));
 }
 
 uint32_t TContinuedReader::U32()
 {
+    if (Left() >= 4)
+        return FCur.U32();
     const uint32_t Lo = U16();
     return Lo | (static_cast<uint32_t>(U16()) << 16);
 }

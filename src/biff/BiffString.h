@@ -28,9 +28,13 @@ class TContinuedReader {
 public:
     // Next gives the body of the record after the current one when that
     // record is a CONTINUE record (and consumes it), else nothing (and leaves
-    // it). Reading on where no CONTINUE record follows throws Missing.
+    // it). Reading on where no CONTINUE record follows throws Missing, after
+    // Context and a space when Context is given. Both must outlive the
+    // reader (string literals and record contexts do): the message is put
+    // together only when it is thrown.
     using TNextBody = std::function<std::optional<std::span<const uint8_t>>()>;
-    TContinuedReader(std::span<const uint8_t> Body, TNextBody Next, std::string Missing);
+    TContinuedReader(std::span<const uint8_t> Body, TNextBody Next, const char* Missing,
+                     const char* Context = nullptr);
 
     size_t Left() const { return FCur.Remaining(); }
     // At the end of the current record: moves into the next record when it
@@ -44,6 +48,14 @@ public:
     uint32_t U32();
     void Block(size_t Count, std::string& Out);
     void SkipRest() { FCur.Rest(); }
+    // The next Count bytes when the current record holds them all (the
+    // reader moves past them), else nothing (and nothing read).
+    std::optional<std::span<const uint8_t>> TakeWhole(size_t Count)
+    {
+        if (Count > Left())
+            return std::nullopt;
+        return FCur.Bytes(Count);
+    }
 
     // Count characters starting in the given width, across as many records as
     // they need. Out receives them in the stored width: 8-bit bytes when every
@@ -56,7 +68,8 @@ private:
 
     TByteCursor FCur;
     TNextBody FNext;
-    std::string FMissing;
+    const char* FMissing;
+    const char* FMissingContext;
 };
 
 // A BIFF8 string as stored: characters in their stored width (Options bit 0

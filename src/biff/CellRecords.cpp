@@ -35,19 +35,31 @@ struct TCellHeader {
     int Format;
 };
 
-// Text as a cell record holds it: 8-bit characters, or UTF-16LE bytes.
+// Text as a cell record holds it: 8-bit characters, or UTF-16LE bytes. The
+// bytes are those of the record, or Own when they had to be put together.
 struct TCellText {
     bool Wide = false;
-    std::string Bytes;
+    std::string_view Bytes;
+    std::string Own;
 };
 
-TCellHeader ReadCellHeader(TReadContext&, TByteCursor& C)
+// A record too short for the whole header: read field by field, so that the
+// message names the missing field.
+[[gnu::noinline]] TCellHeader ReadShortCellHeader(TByteCursor& C)
 {
     TCellHeader H;
     H.Row = C.U16("the row");
     H.Col = C.U16("the column");
     H.Format = C.U16("the format index");
     return H;
+}
+
+inline TCellHeader ReadCellHeader(TReadContext&, TByteCursor& C)
+{
+    if (C.Remaining() < 6) [[unlikely]]
+        return ReadShortCellHeader(C);
+    const uint8_t* P = C.Bytes(6).data();
+    return {LoadLE16(P), LoadLE16(P + 2), LoadLE16(P + 4)};
 }
 
 // BIFF2 cells: row (2), column (2, low byte used), three attribute bytes.
@@ -206,20 +218,20 @@ void RecMULRK(TReadContext& Ctx, const TBiffRecord& R)
 // characters in the workbook's code page; some writers of older versions
 // still put a BIFF8 option byte (0 or 1) in front, which is taken as such
 // when the record's length fits it exactly.
-TCellText ReadCellText(TReadContext& Ctx, TByteCursor& C)
+void ReadCellText(TReadContext& Ctx, TByteCursor& C, TCellText& Text)
 {
-    TCellText Text;
     const uint16_t Count = C.U16("the character count");
     if (Ctx.Version() == xvExcel97) {
         if (Count == 0 && C.AtEnd())
-            return Text;
+            return;
         const uint8_t Options = C.U8("the string options");
-        TContinuedReader Reader(C.Rest(), nullptr, std::string(C.Context()) + " ends early: the text is cut off");
+        TContinuedReader Reader(C.Rest(), nullptr, "ends early: the text is cut off", C.Context());
         TBiffString S;
         ReadBiffStringBody(Reader, Count, static_cast<uint8_t>(Options & 0x0D), S);
         Text.Wide = S.Wide();
-        Text.Bytes = std::move(S.Chars);
-        return Text;
+        Text.Own = std::move(S.Chars);
+        Text.Bytes = Text.Own;
+        return;
     }
     const size_t Left = C.Remaining();
     if (Count != 0 && Left >= 1) {
@@ -233,14 +245,13 @@ TCellText ReadCellText(TReadContext& Ctx, TByteCursor& C)
         }
     }
     const auto Bytes = C.Bytes(Text.Wide ? 2u * Count : Count, "the text");
-    Text.Bytes.assign(Bytes.begin(), Bytes.end());
-    return Text;
+    Text.Bytes = std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
 }
 
-std::string CellTextToUtf8(const TReadContext& Ctx, const TCellText& Text)
+std::string CellTextToUtf8(const TReadContext& Ctx, bool Wide, std::string_view Bytes)
 {
-    const auto* Data = reinterpret_cast<const uint8_t*>(Text.Bytes.data());
-    return Text.Wide ? Utf16LeToUtf8(Data, Text.Bytes.size()) : Ctx.Text().Decode(Data, Text.Bytes.size());
+    const auto* Data = reinterpret_cast<const uint8_t*>(Bytes.data());
+    return Wide ? Utf16LeToUtf8(Data, Bytes.size()) : Ctx.Text().Decode(Data, Bytes.size());
 }
 
 void WriteCellText(TReadContext& Ctx, const TCellHeader& H, const TCellText& Text)
@@ -260,7 +271,9 @@ void RecLABEL(TReadContext& Ctx, const TBiffRecord& R)
 {
     TByteCursor C = R.Cursor();
     const TCellHeader H = ReadCellHeader(Ctx, C);
-    WriteCellText(Ctx, H, ReadCellText(Ctx, C));
+    TCellText Text;
+    ReadCellText(Ctx, C, Text);
+    WriteCellText(Ctx, H, Text);
 }
 
 void RecLABEL2(TReadContext& Ctx, const TBiffRecord& R)
@@ -309,13 +322,22 @@ std::string ReadStringRecord(TReadContext& Ctx, const TBiffRecord& R)
         if (Count == 0 && C.AtEnd())
             return {};
         const uint8_t Options = C.U8("the string options");
+        // Plain characters standing whole in the record are decoded where
+        // they stand.
+        const bool Wide = (Options & 1) != 0;
+        if ((Options & 0x0C) == 0 && C.Remaining() >= (Wide ? 2u : 1u) * Count) {
+            const auto Chars = C.Bytes((Wide ? 2u : 1u) * Count);
+            return CellTextToUtf8(Ctx, Wide, std::string_view(reinterpret_cast<const char*>(Chars.data()), Chars.size()));
+        }
         TContinuedReader Reader(C.Rest(), [&Ctx] { return Ctx.NextContinue(); },
                                 "STRING record ends early: the text carries on in no CONTINUE record");
         TBiffString S;
         ReadBiffStringBody(Reader, Count, static_cast<uint8_t>(Options & 0x0D), S);
-        return CellTextToUtf8(Ctx, {S.Wide(), std::move(S.Chars)});
+        return CellTextToUtf8(Ctx, S.Wide(), S.Chars);
     }
-    return CellTextToUtf8(Ctx, ReadCellText(Ctx, C));
+    TCellText Text;
+    ReadCellText(Ctx, C, Text);
+    return CellTextToUtf8(Ctx, Text.Wide, Text.Bytes);
 }
 
 // TABLE: the cells of a data table (first and last row (2 each), first and
@@ -364,8 +386,9 @@ bool WriteFormulaResult(TReadContext& Ctx, int Col, int Row, int Format, const u
         S.WriteStrFormulaTokens(Col, Row, Format, Tokens, Size, std::string(), Extra);
         return true;
     case 0: {
-        // The tokens may point into a shared formula's copy; keep our own.
-        const std::vector<uint8_t> Own(Tokens, Tokens + Size + Extra);
+        // The tokens stay valid while the records after the formula are read:
+        // they lie in the stream or in the shared formulas' converted copy,
+        // which only the next shared formula cell replaces.
         TBiffHeader Header;
         if (!Ctx.PeekNextHeader(Header))
             return false;
@@ -388,7 +411,7 @@ bool WriteFormulaResult(TReadContext& Ctx, int Col, int Row, int Format, const u
             return false;
         TBiffRecord Str;
         Ctx.ReadNextRecord(Str);
-        S.WriteStrFormulaTokens(Col, Row, Format, Own.data(), Size, ReadStringRecord(Ctx, Str), Extra);
+        S.WriteStrFormulaTokens(Col, Row, Format, Tokens, Size, ReadStringRecord(Ctx, Str), Extra);
         return true;
     }
     default:
@@ -426,11 +449,10 @@ void RecFORMULA(TReadContext& Ctx, const TBiffRecord& R)
         Size = C.U16("the token count");
     }
     C.Need(static_cast<size_t>(Size), "the formula tokens");
-    std::vector<uint8_t> Tokens;
-    {
-        const auto Rest = C.Rest();
-        Tokens.assign(Rest.begin(), Rest.end());
-    }
+    // The tokens and the bytes after them, where the record holds them: they
+    // stay in place while this record is handled, also as the records after
+    // it are read.
+    std::span<const uint8_t> Tokens = C.Rest();
     TSheet& S = Ctx.Sheet();
     // The bytes after the tokens (the values of array constants) stay with them.
     const auto Extra = [&] { return static_cast<int>(Tokens.size()) - Size; };

@@ -39,7 +39,7 @@ std::string ReadChars(TContinuedReader& Reader, size_t Count)
 TContinuedReader ContinuedReader(TReadContext& Ctx, const TBiffRecord& R, const char* Name)
 {
     return TContinuedReader(R.Body, [&Ctx] { return Ctx.NextContinue(); },
-                            std::string(Name) + " record ends early: it carries on in no CONTINUE record");
+                            "record ends early: it carries on in no CONTINUE record", Name);
 }
 
 void RecEXTERNCOUNT(TReadContext& Ctx, const TBiffRecord& R)

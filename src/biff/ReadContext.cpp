@@ -3,9 +3,7 @@
 #include "BiffRecords.h"
 #include "model/Tabulon.h"
 
-namespace {
-
-const char* RecordContext(uint16_t Id)
+const char* BiffRecordContext(uint16_t Id)
 {
     switch (Id) {
 #define TABULON_BIFF_CONTEXT(E, Id, Name)                                                                              \
@@ -15,13 +13,6 @@ const char* RecordContext(uint16_t Id)
 #undef TABULON_BIFF_CONTEXT
     }
     return IsBOFId(Id) ? "BOF record" : "record";
-}
-
-} // namespace
-
-TByteCursor TBiffRecord::Cursor() const
-{
-    return TByteCursor(Body, RecordContext(Id));
 }
 
 TReadContext::TReadContext(TTabulon& OwnerIn, TXLSStream& StreamIn) : Owner(OwnerIn), Stream(StreamIn) {}
@@ -34,17 +25,6 @@ TExcelVersion TReadContext::Version() const
 const TTextPolicy& TReadContext::Text() const
 {
     return Owner.TextPolicy();
-}
-
-bool TReadContext::HasSheet() const
-{
-    return (State == TReadState::Worksheet || State == TReadState::OtherSheet) && SheetIndex >= 0 &&
-           SheetIndex < Owner.Sheets().Count();
-}
-
-TSheet& TReadContext::Sheet()
-{
-    return Owner.Sheets()[SheetIndex];
 }
 
 bool TReadContext::ReadNextRecord(TBiffRecord& Next)

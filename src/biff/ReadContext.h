@@ -21,6 +21,7 @@
 #include "ValidationRecords.h"
 #include "XLSStream.h"
 #include "model/ByteCursor.h"
+#include "model/Tabulon.h"
 #include "model/TabulonRecs.h"
 
 #include <array>
@@ -35,6 +36,10 @@ class TSheet;
 class TTextPolicy;
 class TXLSInFileChart;
 
+// The record's name for cursor messages: "FONT record", "BOF record" for
+// any BOF, "record" for an identifier this program does not know.
+const char* BiffRecordContext(uint16_t Id);
+
 // One record as the loop delivers it. Body points into the stream's memory
 // and is valid while its handler runs: the loop gives the memory behind it
 // back before the next record. Copy what must be kept.
@@ -44,9 +49,11 @@ struct TBiffRecord {
     // The record counter: 1 for the first record after the first BOF.
     int Number = 0;
     std::span<const uint8_t> Body;
+    // BiffRecordContext(Id), when the loop has it at hand; nullptr otherwise.
+    const char* Context = nullptr;
 
     // A cursor over the body whose messages name the record ("FONT record ends early: ...").
-    TByteCursor Cursor() const;
+    TByteCursor Cursor() const { return TByteCursor(Body, Context ? Context : BiffRecordContext(Id)); }
 };
 
 // Where the reader is in the workbook stream.
@@ -71,9 +78,13 @@ public:
 
     TReadState State = TReadState::Globals;
     // True while a sheet substream is open: cells and sheet settings go to Sheet().
-    bool HasSheet() const;
+    bool HasSheet() const
+    {
+        return (State == TReadState::Worksheet || State == TReadState::OtherSheet) && SheetIndex >= 0 &&
+               SheetIndex < Owner.Sheets().Count();
+    }
     // The sheet records go to; only while HasSheet().
-    TSheet& Sheet();
+    TSheet& Sheet() { return Owner.Sheets()[SheetIndex]; }
     // Index in the component's sheets of the last sheet substream, -1 before it.
     int SheetIndex = -1;
 

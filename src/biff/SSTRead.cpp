@@ -32,6 +32,13 @@ void ReadSST(TSST2& SST, std::span<const uint8_t> Body,
         const uint8_t Options = Reader.U8();
         if (!IsLegalStringOptions(Options))
             throw Exception(StrFmt("STT: Unhandled string type in Read (%.2X) # %d", Options, K));
+        // Most strings are plain characters standing whole in one record:
+        // they go to the table from the record's bytes.
+        if ((Options & 0x0C) == 0)
+            if (const auto Chars = Reader.TakeWhole(size_t{CharCount} * ((Options & 1) ? 2 : 1))) {
+                SST.Append(Options, *Chars);
+                continue;
+            }
         ReadBiffStringBody(Reader, CharCount, Options, S);
         SST.Append(S.Options, Bytes(S.Chars), Bytes(S.Runs), Bytes(S.Phonetic));
     }

@@ -107,11 +107,10 @@ size_t SharedFormulaBudget(size_t StreamSize)
     return 32 * StreamSize + (size_t(1) << 20);
 }
 
-bool ApplySharedFormula(TReadContext& Ctx, int Col, int Row, std::vector<uint8_t>& Tokens, int& TokenSize)
+bool ApplySharedFormula(TReadContext& Ctx, int Col, int Row, std::span<const uint8_t>& Tokens, int& TokenSize)
 {
     TSharedFormulaState& State = Ctx.SharedFormulas;
-    const TSharedFormula* F =
-        FindSharedFormula(State, Col, Row, std::span<const uint8_t>(Tokens.data(), static_cast<size_t>(TokenSize)));
+    const TSharedFormula* F = FindSharedFormula(State, Col, Row, Tokens.first(static_cast<size_t>(TokenSize)));
     if (!F)
         return false;
     // The tokens and the array constants after them are copied to the cell.
@@ -119,9 +118,10 @@ bool ApplySharedFormula(TReadContext& Ctx, int Col, int Row, std::vector<uint8_t
     if (Size > State.Budget - State.Bytes)
         return false;
     State.Bytes += Size;
-    Tokens = F->Tokens;
+    State.Converted = F->Tokens;
     TokenSize = F->TokenSize;
-    ConvertSharedFormula(Ctx.Version() == xvExcel97, Tokens.data(), TokenSize, Col, Row);
+    ConvertSharedFormula(Ctx.Version() == xvExcel97, State.Converted.data(), TokenSize, Col, Row);
+    Tokens = State.Converted;
     return true;
 }
 

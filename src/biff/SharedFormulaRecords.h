@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct TSharedFormulaState {
     // most the stream's size allows.
     size_t Bytes = 0;
     size_t Budget = 0;
+    // The tokens ApplySharedFormula gave the last cell.
+    std::vector<uint8_t> Converted;
 
     // Shared formulas belong to one sheet.
     void EndSubstream();
@@ -44,7 +47,9 @@ struct TSharedFormulaState {
 // Keeps the SHRFMLA record R for the cells of the sheet that refer to it.
 void ReadSharedFormula(TReadContext& Ctx, const TBiffRecord& R);
 // Replaces the tExp token of the formula cell at Col, Row by the tokens of
-// the shared formula it refers to, moved to the cell. Returns false (the
-// tokens unchanged) when no shared formula covers the cell or the read's
-// budget of copied tokens is spent.
-bool ApplySharedFormula(TReadContext& Ctx, int Col, int Row, std::vector<uint8_t>& Tokens, int& TokenSize);
+// the shared formula it refers to, moved to the cell: Tokens then views the
+// converted tokens and the bytes after them, which stay until the next call
+// or the end of the sheet. Returns false (the tokens unchanged) when no
+// shared formula covers the cell or the read's budget of copied tokens is
+// spent.
+bool ApplySharedFormula(TReadContext& Ctx, int Col, int Row, std::span<const uint8_t>& Tokens, int& TokenSize);

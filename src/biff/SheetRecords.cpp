@@ -234,15 +234,9 @@ void RecROW(TReadContext& Ctx, const TBiffRecord& R)
 {
     if (R.Length < 16)
         return;
-    TByteCursor C = R.Cursor();
-    const uint16_t Row = C.U16();
-    const uint16_t Col1 = C.U16();
-    const uint16_t Col2 = C.U16();
-    const uint16_t Height = C.U16();
-    C.Skip(4);
-    const uint16_t Options = C.U16();
-    const uint16_t Format = C.U16();
-    Ctx.Sheet().AddROW(Row, Col1, Col2, Height, Options, Format);
+    const uint8_t* P = R.Cursor().Bytes(16).data();
+    Ctx.Sheet().AddROW(LoadLE16(P), LoadLE16(P + 2), LoadLE16(P + 4), LoadLE16(P + 6), LoadLE16(P + 12),
+                       LoadLE16(P + 14));
 }
 
 // BIFF2: row (2), first column (2), last column + 1 (2), height word (2),

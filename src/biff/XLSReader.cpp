@@ -24,6 +24,8 @@ constexpr uint16_t MaxBOFSize = 256;
 // one array load whatever its identifier.
 struct TDispatch {
     std::vector<TRecordHandler> Rows;
+    // The name each row's records give in messages ("FONT record").
+    std::vector<const char*> Contexts;
     std::array<uint8_t, 65536> Index{};
 
     TDispatch()
@@ -34,6 +36,7 @@ struct TDispatch {
                 if (Index[Row.Id] != 0)
                     throw std::logic_error(StrFmt("Record 0x%.4X has two handlers", Row.Id));
                 Rows.push_back(Row);
+                Contexts.push_back(BiffRecordContext(Row.Id));
                 if (Rows.size() > 254)
                     throw std::logic_error("The dispatch index holds positions in one byte");
                 Index[Row.Id] = static_cast<uint8_t>(Rows.size());
@@ -81,7 +84,8 @@ template <typename TOpen> void TXLSReader::Run(TOpen&& Open)
 
     FContext = std::make_unique<TReadContext>(FOwner, FStream);
     TReadContext& Ctx = *FContext;
-    FRecPositions.fill(0);
+    FRecRing.fill(0);
+    FRecNewest = 0;
     FStream.ExtraObjects = &FOwner.ExtraObjects;
 
     FOwner.SetVersion(Open());
@@ -96,24 +100,23 @@ template <typename TOpen> void TXLSReader::Run(TOpen&& Open)
     const TDispatch& Table = Dispatch();
     const uint8_t* const Index = Table.Index.data();
     const TRecordHandler* const Rows = Table.Rows.data();
+    const char* const* const Contexts = Table.Contexts.data();
     int ProgressCount = 0;
     TBiffHeader Header;
+    TBiffRecord Record;
     try {
         while (Ctx.State != TReadState::Done && FStream.Remaining() >= 4) {
             ++Ctx.RecordNumber;
             // Every record before this one has been handled: handlers copy
             // what they keep, so the memory behind can go.
             FStream.ReleaseBefore(static_cast<size_t>(FStream.Position()));
-            FStream.PeekHeader(Header);
-            if (Header.RecLen > Ctx.MaxRecordSize && Header.RecLen <= FStream.Remaining() - 4) {
-                // Longer than any record this version may hold: skipped unread.
-                FStream.Seek(4 + Header.RecLen, 1);
-                continue;
-            }
-            TBiffRecord Record{0, 0, Ctx.RecordNumber, {}};
             FStream.NextRecord(Header, Record.Body);
+            // Longer than any record this version may hold: skipped.
+            if (Header.RecLen > Ctx.MaxRecordSize)
+                continue;
             Record.Id = Header.RecId;
             Record.Length = Header.RecLen;
+            Record.Number = Ctx.RecordNumber;
             if (++ProgressCount == 100) {
                 ProgressCount = 0;
                 if (FOwner.OnProgress && FStream.StreamSize > 0)
@@ -122,13 +125,14 @@ template <typename TOpen> void TXLSReader::Run(TOpen&& Open)
             }
             if (const uint8_t Slot = Index[Record.Id]) {
                 const TRecordHandler& Row = Rows[Slot - 1u];
+                Record.Context = Contexts[Slot - 1u];
                 if (Row.Needs == TNeeds::Nothing || Ctx.HasSheet())
                     Row.Handler(Ctx, Record);
             } else if (IsBOFId(Record.Id)) {
+                Record.Context = nullptr;
                 RecBOF(Ctx, Record);
             }
-            std::copy_backward(FRecPositions.begin(), FRecPositions.end() - 1, FRecPositions.end());
-            FRecPositions[0] = static_cast<int32_t>(FStream.Position());
+            FRecRing[++FRecNewest % FRecRing.size()] = static_cast<int32_t>(FStream.Position());
         }
     } catch (const std::bad_alloc&) {
         throw;
@@ -136,6 +140,14 @@ template <typename TOpen> void TXLSReader::Run(TOpen&& Open)
         throw Exception(StrFmt("Error on reading record # %d", Ctx.RecordNumber) + "\r" + E.what());
     }
     Progress(100);
+}
+
+std::array<int32_t, 5> TXLSReader::RecPositions() const
+{
+    std::array<int32_t, 5> Newest;
+    for (size_t I = 0; I < Newest.size(); ++I)
+        Newest[I] = FRecRing[(FRecNewest - I) % FRecRing.size()];
+    return Newest;
 }
 
 void TXLSReader::ReadFirstBOF()

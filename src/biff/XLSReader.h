@@ -37,7 +37,7 @@ public:
     // Stream positions after each of the last five dispatched records, newest
     // first. While a handler runs, [0] is the start of the current record's
     // header and [1] the start of the previous one's.
-    const std::array<int32_t, 5>& RecPositions() const { return FRecPositions; }
+    std::array<int32_t, 5> RecPositions() const;
 
 private:
     template <typename TOpen> void Run(TOpen&& Open);
@@ -47,5 +47,9 @@ private:
     TTabulon& FOwner;
     TXLSStream FStream;
     std::unique_ptr<TReadContext> FContext;
-    std::array<int32_t, 5> FRecPositions{};
+    // The positions as a ring: FRecNewest counts the records dispatched and,
+    // modulo the ring's size, indexes the newest one. The size is a power of
+    // two, so counting back wraps right also before the fifth record.
+    std::array<int32_t, 8> FRecRing{};
+    size_t FRecNewest = 0;
 };

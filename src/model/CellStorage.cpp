@@ -10,16 +10,10 @@
 
 namespace {
 
-constexpr size_t Align = 8;
 // Chunks grow to the size of a huge page; those are aligned to it and offered
 // to the kernel as huge pages, since first-touch page faults would otherwise
 // cost more than filling the cells.
 constexpr size_t MaxChunkSize = size_t(2) << 20;
-
-constexpr size_t RoundUp(size_t Size)
-{
-    return (Size + Align - 1) & ~(Align - 1);
-}
 
 // Object size by TCellType ordinal; 0 for the ordinals of no kind.
 // Every kind of cell must fit one of the free lists' size classes.
@@ -81,25 +75,22 @@ TCellStorage::~TCellStorage()
     Clear();
 }
 
-void* TCellStorage::AllocRaw(size_t Size)
+void* TCellStorage::AllocChunk(size_t Size)
 {
-    Size = RoundUp(Size);
-    if (Size > FChunkLeft) {
-        // Large requests get a chunk of their own so the current chunk's rest
-        // is not wasted.
-        if (Size > FNextChunkSize / 4) {
-            FChunks.emplace_back(Size);
-            FReserved += Size;
-            return FChunks.back().Data();
-        }
-        FChunks.emplace_back(FNextChunkSize);
-        FReserved += FNextChunkSize;
-        FChunkPos = FChunks.back().Data();
-        FChunkLeft = FNextChunkSize;
-        // 4 KiB, 16 KiB, 64 KiB, 256 KiB, then huge pages: a small sheet stays
-        // small, and a big one soon stops paying a page fault per 4 KiB.
-        FNextChunkSize = FNextChunkSize >= MaxChunkSize / 8 ? MaxChunkSize : FNextChunkSize * 4;
+    // Large requests get a chunk of their own so the current chunk's rest
+    // is not wasted.
+    if (Size > FNextChunkSize / 4) {
+        FChunks.emplace_back(Size);
+        FReserved += Size;
+        return FChunks.back().Data();
     }
+    FChunks.emplace_back(FNextChunkSize);
+    FReserved += FNextChunkSize;
+    FChunkPos = FChunks.back().Data();
+    FChunkLeft = FNextChunkSize;
+    // 4 KiB, 16 KiB, 64 KiB, 256 KiB, then huge pages: a small sheet stays
+    // small, and a big one soon stops paying a page fault per 4 KiB.
+    FNextChunkSize = FNextChunkSize >= MaxChunkSize / 8 ? MaxChunkSize : FNextChunkSize * 4;
     void* Result = FChunkPos;
     FChunkPos += Size;
     FChunkLeft -= Size;
@@ -111,17 +102,6 @@ void* TCellStorage::AllocZeroed(size_t Size)
     void* Mem = AllocRaw(Size);
     std::memset(Mem, 0, Size);
     return Mem;
-}
-
-void* TCellStorage::AllocCell(size_t Size)
-{
-    const size_t Class = RoundUp(Size) / Align;
-    assert(Class < SizeClasses);
-    if (void* Mem = FFree[Class]) {
-        std::memcpy(&FFree[Class], Mem, sizeof(void*));
-        return Mem;
-    }
-    return AllocRaw(Size);
 }
 
 void TCellStorage::FreeCell(TCell* Cell)
@@ -175,12 +155,8 @@ TCell* TCellStorage::Find(int32_t RowCol)
     return Cell;
 }
 
-void TCellStorage::Insert(int32_t RowCol, TCellPtr<>&& Cell)
+TCell*& TCellStorage::MakeSlot(int32_t RowCol)
 {
-    if (!Cell)
-        throw Exception("No cell to insert");
-    if (Cell.get_deleter().Storage != this)
-        throw Exception("Cell belongs to another sheet");
     const auto Key = static_cast<uint32_t>(RowCol);
     if (Key > 0xFFFFFF)
         throw Exception(StrFmt("Row %d is outside the sheet (rows 0 to 65535)", RowCol >> 8));
@@ -210,21 +186,20 @@ void TCellStorage::Insert(int32_t RowCol, TCellPtr<>&& Cell)
         uint32_t& Handle = reinterpret_cast<TRow*>(Row)->Blocks[B];
         Block = Handle ? BlockOf(Handle) : NewBlock(Handle);
     }
+    return Block->Cells[Key & 0xF];
+}
 
+void TCellStorage::Insert(int32_t RowCol, TCellPtr<>&& Cell)
+{
+    if (!Cell)
+        throw Exception("No cell to insert");
+    if (Cell.get_deleter().Storage != this)
+        throw Exception("Cell belongs to another sheet");
+    TCell*& Slot = SlotOf(RowCol);
     TCell* New = Cell.release();
-    TCell*& Slot = Block->Cells[Key & 0xF];
     if (Slot != New)
         --FLoose;
-    if (!Slot) {
-        ++FCount;
-    } else if (Slot != New) {
-        const int32_t Inherited = Slot->FormatIndex;
-        FreeCell(Slot);
-        if (New->FormatIndex <= 0)
-            New->FormatIndex = Inherited;
-    }
-    Slot = New;
-    FLastCell = New;
+    Place(Slot, New);
 }
 
 void TCellStorage::BeginIterate()

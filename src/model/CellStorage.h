@@ -15,10 +15,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <climits>
 #include <string_view>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -35,44 +37,20 @@ public:
     // formulas also the ARRAY body and its size; the bytes are copied). The
     // cell is owned by the returned pointer until it is inserted, and must be
     // inserted or dropped before the storage is cleared.
-    template <typename T, typename... A>
-        requires(!std::is_base_of_v<TFormulaCell, T>)
-    TCellPtr<T> New(int32_t RowCol, int32_t FormatIndex, A&&... Payload)
+    template <typename T, typename... A> TCellPtr<T> New(int32_t RowCol, int32_t FormatIndex, A&&... Payload)
     {
-        void* Mem = AllocCell(sizeof(T));
-        return Adopt(::new (Mem) T(RowCol, FormatIndex, std::forward<A>(Payload)...));
+        return Adopt(Make<T>(RowCol, FormatIndex, std::forward<A>(Payload)...));
     }
-    // Extra: bytes after the Size token bytes that are kept with them (the
-    // constants of array tokens).
-    template <typename T>
-        requires(std::is_base_of_v<TFormulaCell, T> && !std::is_same_v<T, TArrayFormulaCell>)
-    TCellPtr<T> New(int32_t RowCol, int32_t FormatIndex, const uint8_t* Tokens, int32_t Size, int32_t Extra = 0)
+    // New and Insert in one step, with no hand-over between them: the cell,
+    // made from the same arguments as New, is stored under the key (replacing
+    // any cell there as Insert does) and returned. Keys of rows outside
+    // 0..65535 are refused with an Exception before anything is made.
+    template <typename T, typename... A> T& Emplace(int32_t RowCol, int32_t FormatIndex, A&&... Payload)
     {
-        const int32_t Tokens_ = ByteCount(Tokens, Size);
-        const int32_t Extra_ = Tokens_ > 0 && Extra > 0 ? Extra : 0;
-        const uint8_t* Copy = CopyBytes(Tokens, Tokens_ + Extra_);
-        void* Mem = AllocCell(sizeof(T));
-        if constexpr (!std::is_trivially_destructible_v<decltype(T::Value)>)
-            FHasOwningCells = true;
-        auto Cell = Adopt(::new (Mem) T(RowCol, FormatIndex, Copy, Tokens_));
-        Cell->ExtraSize = Extra_;
-        return Cell;
-    }
-    template <typename T>
-        requires std::is_same_v<T, TArrayFormulaCell>
-    TCellPtr<T> New(int32_t RowCol, int32_t FormatIndex, const uint8_t* Tokens, int32_t Size, const uint8_t* Array,
-                    int32_t ArraySize, std::string_view Text = {})
-    {
-        const uint8_t* TokenCopy = CopyBytes(Tokens, Size);
-        const uint8_t* ArrayCopy = CopyBytes(Array, ArraySize);
-        const auto TextSize = static_cast<int32_t>(std::min<size_t>(Text.size(), INT32_MAX));
-        const uint8_t* TextCopy = CopyBytes(reinterpret_cast<const uint8_t*>(Text.data()), TextSize);
-        void* Mem = AllocCell(sizeof(T));
-        auto Cell = Adopt(::new (Mem) T(RowCol, FormatIndex, TokenCopy, ByteCount(Tokens, Size), ArrayCopy,
-                                        ByteCount(Array, ArraySize)));
-        Cell->TextData = reinterpret_cast<const char*>(TextCopy);
-        Cell->TextSize = TextCopy ? TextSize : 0;
-        return Cell;
+        TCell*& Slot = SlotOf(RowCol);
+        T* Cell = Make<T>(RowCol, FormatIndex, std::forward<A>(Payload)...);
+        Place(Slot, Cell);
+        return *Cell;
     }
 
     // The cell stored under the key, or nullptr (also for keys outside the
@@ -133,6 +111,80 @@ private:
     static constexpr int BlocksPerGroup = 32;
     static constexpr size_t SizeClasses = 9; // cell sizes 8..64 in steps of 8
 
+    // The cell kinds' makers behind New and Emplace: a cell of kind T in the
+    // arena (formula kinds: token bytes and their count, then the bytes kept
+    // after them; array formulas: tokens, the ARRAY body and the text
+    // result; the bytes are copied), owned by no one yet.
+    template <typename T, typename... A>
+        requires(!std::is_base_of_v<TFormulaCell, T>)
+    T* Make(int32_t RowCol, int32_t FormatIndex, A&&... Payload)
+    {
+        void* Mem = AllocCell(sizeof(T));
+        return ::new (Mem) T(RowCol, FormatIndex, std::forward<A>(Payload)...);
+    }
+    // Extra: bytes after the Size token bytes that are kept with them (the
+    // constants of array tokens).
+    template <typename T>
+        requires(std::is_base_of_v<TFormulaCell, T> && !std::is_same_v<T, TArrayFormulaCell>)
+    T* Make(int32_t RowCol, int32_t FormatIndex, const uint8_t* Tokens, int32_t Size, int32_t Extra = 0)
+    {
+        const int32_t Tokens_ = ByteCount(Tokens, Size);
+        const int32_t Extra_ = Tokens_ > 0 && Extra > 0 ? Extra : 0;
+        const uint8_t* Copy = CopyBytes(Tokens, Tokens_ + Extra_);
+        void* Mem = AllocCell(sizeof(T));
+        if constexpr (!std::is_trivially_destructible_v<decltype(T::Value)>)
+            FHasOwningCells = true;
+        T* Cell = ::new (Mem) T(RowCol, FormatIndex, Copy, Tokens_);
+        Cell->ExtraSize = Extra_;
+        return Cell;
+    }
+    template <typename T>
+        requires std::is_same_v<T, TArrayFormulaCell>
+    T* Make(int32_t RowCol, int32_t FormatIndex, const uint8_t* Tokens, int32_t Size, const uint8_t* Array,
+            int32_t ArraySize, std::string_view Text = {})
+    {
+        const uint8_t* TokenCopy = CopyBytes(Tokens, Size);
+        const uint8_t* ArrayCopy = CopyBytes(Array, ArraySize);
+        const auto TextSize = static_cast<int32_t>(std::min<size_t>(Text.size(), INT32_MAX));
+        const uint8_t* TextCopy = CopyBytes(reinterpret_cast<const uint8_t*>(Text.data()), TextSize);
+        void* Mem = AllocCell(sizeof(T));
+        T* Cell = ::new (Mem)
+            T(RowCol, FormatIndex, TokenCopy, ByteCount(Tokens, Size), ArrayCopy, ByteCount(Array, ArraySize));
+        Cell->TextData = reinterpret_cast<const char*>(TextCopy);
+        Cell->TextSize = TextCopy ? TextSize : 0;
+        return Cell;
+    }
+
+    // The slot of the key, made with its page, row and block when missing;
+    // throws for keys of rows outside 0..65535. The slot stays where it is
+    // until Clear.
+    TCell*& SlotOf(int32_t RowCol)
+    {
+        const auto Key = static_cast<uint32_t>(RowCol);
+        if (Key <= 0xFFFFFF)
+            if (const TRowPage* Page = FPages[Key >> 16])
+                if (const uintptr_t Row = Page->Rows[(Key >> 8) & 0xFF])
+                    if (const uint32_t Handle = BlockHandle(Row, (Key >> 4) & 0xF))
+                        return BlockOf(Handle)->Cells[Key & 0xF];
+        return MakeSlot(RowCol);
+    }
+    TCell*& MakeSlot(int32_t RowCol);
+    // Stores Cell in Slot: a cell there is freed, and lends its format to a
+    // new cell whose FormatIndex is 0 or below.
+    void Place(TCell*& Slot, TCell* Cell)
+    {
+        if (!Slot) {
+            ++FCount;
+        } else if (Slot != Cell) {
+            const int32_t Inherited = Slot->FormatIndex;
+            FreeCell(Slot);
+            if (Cell->FormatIndex <= 0)
+                Cell->FormatIndex = Inherited;
+        }
+        Slot = Cell;
+        FLastCell = Cell;
+    }
+
     template <typename T>
     TCellPtr<T> Adopt(T* Cell)
     {
@@ -146,14 +198,38 @@ private:
         return &FBlockGroups[I / BlocksPerGroup][I % BlocksPerGroup];
     }
     TBlock* NewBlock(uint32_t& Handle);
-    void* AllocCell(size_t Size);
+    static constexpr size_t Align = 8;
+    static constexpr size_t RoundUp(size_t Size) { return (Size + Align - 1) & ~(Align - 1); }
+    // A cell's memory: the last freed one of its size class, else new arena bytes.
+    void* AllocCell(size_t Size)
+    {
+        static_assert(Align == sizeof(void*), "a free cell holds the link to the next one");
+        const size_t Class = RoundUp(Size) / Align;
+        assert(Class < SizeClasses);
+        if (void* Mem = FFree[Class]) {
+            std::memcpy(&FFree[Class], Mem, sizeof(void*));
+            return Mem;
+        }
+        return AllocRaw(Size);
+    }
     void FreeCell(TCell* Cell);
     static int32_t ByteCount(const uint8_t* Data, int32_t Size) { return Data && Size > 0 ? Size : 0; }
     // nullptr for no bytes.
     const uint8_t* CopyBytes(const uint8_t* Data, int32_t Size);
     // Zero-filled memory with the lifetime of the arena.
     void* AllocZeroed(size_t Size);
-    void* AllocRaw(size_t Size);
+    void* AllocRaw(size_t Size)
+    {
+        Size = RoundUp(Size);
+        if (Size > FChunkLeft)
+            return AllocChunk(Size);
+        void* Result = FChunkPos;
+        FChunkPos += Size;
+        FChunkLeft -= Size;
+        return Result;
+    }
+    // AllocRaw when the current chunk cannot hold Size (rounded) bytes.
+    void* AllocChunk(size_t Size);
 
     std::array<TRowPage*, 256> FPages{};
     std::vector<TBlock*> FBlockGroups;

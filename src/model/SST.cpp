@@ -33,7 +33,7 @@ void TSST2::Link(int Index)
 }
 
 int TSST2::AppendRec(uint8_t Options, const uint8_t* Chars, size_t Len, std::span<const uint8_t> Runs,
-                     std::span<const uint8_t> Ext)
+                     std::span<const uint8_t> Ext, std::optional<uint16_t> Hash)
 {
     const size_t Width = (Options & 1) ? 2 : 1;
     if (Len % Width != 0 || Len / Width > UINT32_MAX || Runs.size() % 4 != 0 || Runs.size() / 4 > UINT32_MAX ||
@@ -44,26 +44,51 @@ int TSST2::AppendRec(uint8_t Options, const uint8_t* Chars, size_t Len, std::spa
     R.CharCount = static_cast<uint32_t>(Len / Width);
     R.RunCount = static_cast<uint32_t>(Runs.size() / 4);
     R.ExtSize = static_cast<uint32_t>(Ext.size());
-    R.Hash = static_cast<uint16_t>(StrHash(Chars, Len));
+    R.Hash = Hash.value_or(0);
+    R.Hashed = Hash.has_value();
     R.Options = Options;
     FBytes.insert(FBytes.end(), Chars, Chars + Len);
-    FBytes.insert(FBytes.end(), Runs.begin(), Runs.end());
-    FBytes.insert(FBytes.end(), Ext.begin(), Ext.end());
+    if (!Runs.empty())
+        FBytes.insert(FBytes.end(), Runs.begin(), Runs.end());
+    if (!Ext.empty())
+        FBytes.insert(FBytes.end(), Ext.begin(), Ext.end());
     FEntries.push_back(R);
-    const int Index = Count() - 1;
-    if (FHead.empty())
-        Rehash(MinBuckets);
-    else if (FEntries.size() > FHead.size() && FHead.size() < MaxBuckets)
-        Rehash(FHead.size() * 2);
-    else
-        Link(Index);
-    return Index;
+    return Count() - 1;
+}
+
+uint16_t TSST2::HashOf(const TRec& R) const
+{
+    return R.Hashed ? R.Hash : static_cast<uint16_t>(StrHash(FBytes.data() + R.Offset, CharBytes(R)));
+}
+
+void TSST2::IndexPending()
+{
+    const size_t N = FEntries.size();
+    if (FIndexed == N)
+        return;
+    for (size_t I = FIndexed; I < N; ++I) {
+        TRec& R = FEntries[I];
+        R.Hash = HashOf(R);
+        R.Hashed = true;
+    }
+    // One bucket per entry, a power of two between the bounds.
+    size_t Buckets = MinBuckets;
+    while (Buckets < N && Buckets < MaxBuckets)
+        Buckets *= 2;
+    if (FHead.size() != Buckets) {
+        Rehash(Buckets);
+    } else {
+        for (size_t I = FIndexed; I < N; ++I)
+            Link(static_cast<int>(I));
+    }
+    FIndexed = N;
 }
 
 int TSST2::FindOrAdd(uint8_t Options, const uint8_t* Chars, size_t Len)
 {
+    const auto Hash = static_cast<uint16_t>(StrHash(Chars, Len));
+    IndexPending();
     if (!FHead.empty()) {
-        const auto Hash = static_cast<uint16_t>(StrHash(Chars, Len));
         for (int32_t I = FHead[Hash & (FHead.size() - 1)]; I >= 0;) {
             const TRec& R = FEntries[static_cast<size_t>(I)];
             if (R.Hash == Hash && (R.Options & 1) == (Options & 1) && CharBytes(R) == Len && (Len == 0 || std::memcmp(&FBytes[R.Offset], Chars, Len) == 0))
@@ -71,7 +96,7 @@ int TSST2::FindOrAdd(uint8_t Options, const uint8_t* Chars, size_t Len)
             I = R.NextSameBucket;
         }
     }
-    return AppendRec(Options, Chars, Len, {}, {});
+    return AppendRec(Options, Chars, Len, {}, {}, Hash);
 }
 
 int TSST2::AddString(std::string_view Text)
@@ -95,10 +120,9 @@ int TSST2::Append(uint8_t Options, std::span<const uint8_t> Chars, std::span<con
     return AppendRec(Options, Chars.data(), Chars.size(), Runs, Ext);
 }
 
-void TSST2::UseString(int Index) const
+void TSST2::ThrowIndex(int Index) const
 {
-    if (Index < 0 || Index >= Count())
-        throw Exception(StrFmt("SST index out of range (%d:%d)", Index, Count()));
+    throw Exception(StrFmt("SST index out of range (%d:%d)", Index, Count()));
 }
 
 std::string TSST2::GetString(int Index) const
@@ -120,7 +144,7 @@ TSST2::TEntry TSST2::Entry(int Index) const
     const uint8_t* P = FBytes.data() + R.Offset;
     const size_t CharLen = CharBytes(R);
     const size_t RunLen = size_t(R.RunCount) * 4;
-    return TEntry{R.Hash,
+    return TEntry{HashOf(R),
                   R.CharCount,
                   R.Options,
                   R.RunCount,
@@ -136,4 +160,5 @@ void TSST2::Clear()
     FBytes.clear();
     FHead.clear();
     FTail.clear();
+    FIndexed = 0;
 }

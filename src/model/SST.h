@@ -5,7 +5,9 @@
 // when their text is handed out.
 //
 // All entries share one byte buffer, and a chained hash index over the
-// 16-bit string hash finds an equal entry without walking the table.
+// 16-bit string hash finds an equal entry without walking the table. The
+// index is brought up to date when a lookup needs it, so a table read whole
+// from the file, which nothing looks up, never hashes its strings.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +49,11 @@ public:
                std::span<const uint8_t> Ext = {});
 
     // Raises "SST index out of range (%d:%d)" for an index naming no entry.
-    void UseString(int Index) const;
+    void UseString(int Index) const
+    {
+        if (Index < 0 || Index >= Count())
+            ThrowIndex(Index);
+    }
     // The entry's text as UTF-8; empty for an index naming no entry.
     std::string GetString(int Index) const;
     void Clear();
@@ -64,20 +70,27 @@ public:
     int Codepage() const { return FCodepage; }
 
 private:
+    [[noreturn]] void ThrowIndex(int Index) const;
+
     struct TRec {
         size_t Offset;       // characters, runs and phonetic block follow each other
         uint32_t CharCount;
         uint32_t RunCount;
         uint32_t ExtSize;
         int32_t NextSameBucket; // next higher index in the bucket, or -1
-        uint16_t Hash;
+        uint16_t Hash;          // once Hashed
         uint8_t Options;
+        bool Hashed;
     };
 
     size_t CharBytes(const TRec& R) const { return size_t(R.CharCount) * ((R.Options & 1) ? 2 : 1); }
     int FindOrAdd(uint8_t Options, const uint8_t* Chars, size_t Len);
+    // Hash: the characters' StrHash when the caller has it.
     int AppendRec(uint8_t Options, const uint8_t* Chars, size_t Len, std::span<const uint8_t> Runs,
-                  std::span<const uint8_t> Ext);
+                  std::span<const uint8_t> Ext, std::optional<uint16_t> Hash = std::nullopt);
+    uint16_t HashOf(const TRec& R) const;
+    // Links the entries appended since the last lookup into the index.
+    void IndexPending();
     void Link(int Index);
     void Rehash(size_t Buckets);
 
@@ -85,6 +98,7 @@ private:
     std::vector<uint8_t> FBytes;
     std::vector<int32_t> FHead; // first (lowest) index per bucket, or -1
     std::vector<int32_t> FTail;
+    size_t FIndexed = 0; // entries linked into the index: the first FIndexed
     int FMaxBufSize = 8224;
     int FCodepage = 1200;
 };

@@ -109,37 +109,37 @@ TSST2& TSheet::SST()
 void TSheet::WriteBlank(int Col, int Row, int FormatIndex)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    Cells.Insert(Key, Cells.New<TBlankCell>(Key, FormatIndex));
+    Cells.Emplace<TBlankCell>(Key, FormatIndex);
 }
 
 void TSheet::WriteBoolean(int Col, int Row, int FormatIndex, bool Value)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    Cells.Insert(Key, Cells.New<TBooleanCell>(Key, FormatIndex, Value));
+    Cells.Emplace<TBooleanCell>(Key, FormatIndex, Value);
 }
 
 void TSheet::WriteError(int Col, int Row, int FormatIndex, TCellError Value)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    Cells.Insert(Key, Cells.New<TErrorCell>(Key, FormatIndex, Value > ceNA ? ceNone : Value));
+    Cells.Emplace<TErrorCell>(Key, FormatIndex, Value > ceNA ? ceNone : Value);
 }
 
 void TSheet::WriteNumber(int Col, int Row, int FormatIndex, double Value)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    Cells.Insert(Key, Cells.New<TFloatCell>(Key, FormatIndex, Value));
+    Cells.Emplace<TFloatCell>(Key, FormatIndex, Value);
 }
 
 void TSheet::WriteString(int Col, int Row, int FormatIndex, std::string_view Value)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    Cells.Insert(Key, Cells.New<TStringCell>(Key, FormatIndex, SST().AddString(Value)));
+    Cells.Emplace<TStringCell>(Key, FormatIndex, SST().AddString(Value));
 }
 
 void TSheet::WriteWideString(int Col, int Row, int FormatIndex, std::u16string_view Value)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    Cells.Insert(Key, Cells.New<TStringCell>(Key, FormatIndex, SST().AddWideString(Value)));
+    Cells.Emplace<TStringCell>(Key, FormatIndex, SST().AddWideString(Value));
 }
 
 void TSheet::WriteSSTString(int Col, int Row, int FormatIndex, int SSTIndex)
@@ -147,7 +147,7 @@ void TSheet::WriteSSTString(int Col, int Row, int FormatIndex, int SSTIndex)
     const int32_t Key = CheckedKey(Col, Row);
     // Checked first, so that a bad index leaves no cell pointing nowhere.
     SST().UseString(SSTIndex);
-    Cells.Insert(Key, Cells.New<TStringCell>(Key, FormatIndex, SSTIndex));
+    Cells.Emplace<TStringCell>(Key, FormatIndex, SSTIndex);
 }
 
 TCellPtr<TFormulaCell> TSheet::CreateFormulaCell(int CellType, const uint8_t* Tokens, int Size, int32_t RowCol,
@@ -171,45 +171,35 @@ void TSheet::WriteNumFormulaTokens(int Col, int Row, int FormatIndex, const uint
                                    int ExtraSize)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    auto Cell = CreateFormulaCell(ctNumberFormula, Tokens, Size, Key, FormatIndex, ExtraSize);
-    static_cast<TNumberFormulaCell&>(*Cell).Value = Value;
-    Cells.Insert(Key, std::move(Cell));
+    Cells.Emplace<TNumberFormulaCell>(Key, FormatIndex, Tokens, Size, ExtraSize).Value = Value;
 }
 
 void TSheet::WriteStrFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size,
-                                   const std::string& Value, int ExtraSize)
+                                   std::string Value, int ExtraSize)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    auto Cell = CreateFormulaCell(ctStringFormula, Tokens, Size, Key, FormatIndex, ExtraSize);
-    static_cast<TStringFormulaCell&>(*Cell).Value = Value;
-    Cells.Insert(Key, std::move(Cell));
+    Cells.Emplace<TStringFormulaCell>(Key, FormatIndex, Tokens, Size, ExtraSize).Value = std::move(Value);
 }
 
 void TSheet::WriteBoolFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, bool Value,
                                     int ExtraSize)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    auto Cell = CreateFormulaCell(ctBooleanFormula, Tokens, Size, Key, FormatIndex, ExtraSize);
-    static_cast<TBooleanFormulaCell&>(*Cell).Value = Value;
-    Cells.Insert(Key, std::move(Cell));
+    Cells.Emplace<TBooleanFormulaCell>(Key, FormatIndex, Tokens, Size, ExtraSize).Value = Value;
 }
 
 void TSheet::WriteErrFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, int ErrorCode,
                                    int ExtraSize)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    auto Cell = CreateFormulaCell(ctErrorFormula, Tokens, Size, Key, FormatIndex, ExtraSize);
-    static_cast<TErrorFormulaCell&>(*Cell).Value = ErrorCodeToCellError(ErrorCode);
-    Cells.Insert(Key, std::move(Cell));
+    Cells.Emplace<TErrorFormulaCell>(Key, FormatIndex, Tokens, Size, ExtraSize).Value = ErrorCodeToCellError(ErrorCode);
 }
 
 void TSheet::WriteArrayFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, double Value,
                                      const uint8_t* ArrayData, int ArraySize, const std::string& Text)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    auto Cell = Cells.New<TArrayFormulaCell>(Key, FormatIndex, Tokens, Size, ArrayData, ArraySize, Text);
-    Cell->Value = Value;
-    Cells.Insert(Key, std::move(Cell));
+    Cells.Emplace<TArrayFormulaCell>(Key, FormatIndex, Tokens, Size, ArrayData, ArraySize, Text).Value = Value;
 }
 
 void TSheet::AddROW(uint16_t Row, uint16_t Col1, uint16_t Col2, uint16_t Height, uint16_t Options,
@@ -303,16 +293,9 @@ TSheet& TSheets::Add()
     return *FItems.back();
 }
 
-TSheet& TSheets::operator[](int Index)
+void TSheets::ThrowIndex(int Index)
 {
-    if (Index < 0 || Index >= Count())
-        throw Exception(StrFmt("List index out of bounds (%d)", Index));
-    return *FItems[static_cast<size_t>(Index)];
-}
-
-const TSheet& TSheets::operator[](int Index) const
-{
-    return const_cast<TSheets&>(*this)[Index];
+    throw Exception(StrFmt("List index out of bounds (%d)", Index));
 }
 
 void TSheets::ClearAll()

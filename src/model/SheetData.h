@@ -280,7 +280,7 @@ public:
                                int ExtraSize = 0);
     // Value: the cached result as UTF-8.
     void WriteStrFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size,
-                               const std::string& Value, int ExtraSize = 0);
+                               std::string Value, int ExtraSize = 0);
     void WriteBoolFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, bool Value,
                                 int ExtraSize = 0);
     // ErrorCode: the file's error byte.
@@ -391,8 +391,13 @@ public:
     TSheet& Add();
     int Count() const { return static_cast<int>(FItems.size()); }
     // Raises "List index out of bounds (%d)" outside 0..Count-1.
-    TSheet& operator[](int Index);
-    const TSheet& operator[](int Index) const;
+    TSheet& operator[](int Index)
+    {
+        if (Index < 0 || Index >= Count())
+            ThrowIndex(Index);
+        return *FItems[static_cast<size_t>(Index)];
+    }
+    const TSheet& operator[](int Index) const { return const_cast<TSheets&>(*this)[Index]; }
     // Empties the shared strings and every sheet, removes them all and adds
     // one new sheet, named from the collection's next ID (which keeps growing).
     void ClearAll();
@@ -406,6 +411,8 @@ public:
     TTabulon* GetOwner() const { return FOwner; }
 
 private:
+    [[noreturn]] static void ThrowIndex(int Index);
+
     TTabulon* FOwner;
     TSST2 FSST;
     std::vector<std::unique_ptr<TSheet>> FItems;

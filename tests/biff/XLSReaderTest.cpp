@@ -287,6 +287,10 @@ TEST(XLSReader, RecordPositionsNewestFirst)
     TXLSReader Reader(XLS);
     Reader.ReadBytes(Cat({BOFOld(0x0409, 0x0010), Repeat(Filler(), 6), EOFRec()}));
     EXPECT_EQ(Reader.RecPositions(), (std::array<int32_t, 5>{62, 58, 50, 42, 34}));
+    // Fewer than five records leave zeros behind them.
+    TXLSReader Short(XLS);
+    Short.ReadBytes(Cat({BOFOld(0x0409, 0x0010), Filler(), EOFRec()}));
+    EXPECT_EQ(Short.RecPositions(), (std::array<int32_t, 5>{22, 18, 0, 0, 0}));
 }
 
 TEST(XLSReader, BadFilesThroughTheComponent)

@@ -160,6 +160,14 @@ TEST(CellStorage, RowsOutsideTheSheetAreRefused)
         } catch (const Exception& E) {
             EXPECT_STREQ(E.what(), Messages[I]);
         }
+        const size_t Reserved = S.BytesReserved();
+        try {
+            S.Emplace<TBlankCell>(Keys[I], 0);
+            ADD_FAILURE() << "no exception for " << Keys[I];
+        } catch (const Exception& E) {
+            EXPECT_STREQ(E.what(), Messages[I]);
+        }
+        EXPECT_EQ(S.BytesReserved(), Reserved) << "a refused key takes no memory";
     }
     EXPECT_EQ(S.Count(), 0);
     EXPECT_EQ(S.Find(CellKey(0, 65536)), nullptr);
@@ -260,11 +268,16 @@ TEST(CellStorage, BehavesLikeAnOrderedMap)
             const int32_t Key = CellKey(Col, Row);
             const int Format = static_cast<int>(Rng() % 4);
             const double Value = I;
-            if (I % 3 == 0) {
-                const uint8_t Tokens[] = {0x1F, 1, 2, 3, 4, 5, 6, 7, 8};
+            // New and Insert, or Emplace, which must leave the same storage.
+            const uint8_t Tokens[] = {0x1F, 1, 2, 3, 4, 5, 6, 7, 8};
+            if (I % 6 == 0) {
                 auto Cell = S.New<TStringFormulaCell>(Key, Format, Tokens, 9);
                 Cell->Value = std::string(40, 'x') + std::to_string(I);
                 S.Insert(Key, std::move(Cell));
+            } else if (I % 6 == 3) {
+                S.Emplace<TStringFormulaCell>(Key, Format, Tokens, 9).Value = std::string(40, 'x') + std::to_string(I);
+            } else if (I % 2 == 0) {
+                S.Emplace<TFloatCell>(Key, Format, Value);
             } else {
                 S.Insert(Key, S.New<TFloatCell>(Key, Format, Value));
             }

@@ -108,6 +108,22 @@ TEST(SST, ManyTextsFindTheirFirstEntry)
     SST.Clear();
     EXPECT_EQ(SST.Count(), 0);
     EXPECT_EQ(SST.AddString("text 5"), 0);
+
+    // Entries of the file, each text twice, appended before any lookup: the
+    // first lookup indexes them all at once, past the first index size.
+    SST.Clear();
+    const int M = 5000;
+    for (int Round = 0; Round < 2; ++Round)
+        for (int I = 0; I < M; ++I)
+            SST.Append(0x00, Bytes("text " + std::to_string(I)));
+    const TSST2::TEntry Last = SST.Entry(2 * M - 1);
+    EXPECT_EQ(Last.Hash, StrHash(Last.Chars.data(), Last.Chars.size()));
+    for (int I = 0; I < M; I += 3)
+        ASSERT_EQ(SST.AddString("text " + std::to_string(I)), I);
+    EXPECT_EQ(SST.AddString("new"), 2 * M);
+    SST.Append(0x00, Bytes("new"));
+    EXPECT_EQ(SST.AddString("new"), 2 * M);
+    EXPECT_EQ(SST.Count(), 2 * M + 2);
 }
 
 TEST(SST, SheetCollectionPassesSettingsOn)
