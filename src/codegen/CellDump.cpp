@@ -159,8 +159,9 @@ void DumpCells(TTabulon& XLS, std::ostream& Out)
 {
     // Cells are dumped a window at a time, the window cut into parts that run
     // side by side; the parts' texts are written in order.
-    constexpr size_t WindowSize = size_t(1) << 15;
+    constexpr size_t WindowSize = size_t(1) << 14;
     std::vector<TCell*> Window;
+    TPartRunner Runner;
     std::vector<std::string> Parts;
     for (int S = 0; S < XLS.Sheets().Count(); ++S) {
         TSheet& Sheet = XLS.Sheets()[S];
@@ -178,7 +179,7 @@ void DumpCells(TTabulon& XLS, std::ostream& Out)
             const size_t PartCount = PartsFor(Count);
             if (Parts.size() < PartCount)
                 Parts.resize(PartCount);
-            RunParts(PartCount, [&](size_t P) {
+            Runner.Run(PartCount, [&](size_t P) {
                 const size_t First = PartStart(Count, PartCount, P);
                 Parts[P].clear();
                 DumpCellLines(Sheet, Field,

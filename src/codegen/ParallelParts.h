@@ -4,29 +4,35 @@
 // texts in order, so the output does not depend on how the work was cut.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
-// The most parts work is cut into; 0 (the default) means one per core, at
-// most eight. Tests set it to compare cuts.
+// The most parts work is cut into; 0 (the default) means two per core, at
+// most sixteen, so that a thread that gets to run late leaves parts for the
+// others to take. Tests set it to compare cuts.
 inline std::atomic<size_t>& PartLimit()
 {
     static std::atomic<size_t> Limit{0};
     return Limit;
 }
 
-// How many parts Count items are worth cutting into: one per core or as
-// PartLimit says, and one only for runs too short to pay for a thread.
+// How many parts Count items are worth cutting into: as PartLimit says, and
+// fewer for runs too short to pay for them.
 inline size_t PartsFor(size_t Count)
 {
     constexpr size_t MinPerPart = 4096;
     size_t Parts = PartLimit().load();
     if (Parts == 0) {
         const size_t Cores = std::thread::hardware_concurrency();
-        Parts = Cores == 0 ? 1 : (Cores < 8 ? Cores : 8);
+        Parts = Cores <= 1 ? 1 : (Cores < 8 ? 2 * Cores : 16);
     }
     while (Parts > 1 && Count / Parts < MinPerPart)
         --Parts;
@@ -39,39 +45,111 @@ inline size_t PartStart(size_t Count, size_t Parts, size_t P)
     return Count * P / Parts;
 }
 
-// Calls Work(P) for every P below Parts: part 0 on the calling thread, the
-// others on threads of their own, and returns when all have ended. When
-// parts throw, the exception of the lowest of them is rethrown, as a run in
-// one thread would have met it first.
-template <typename TWork> void RunParts(size_t Parts, TWork&& Work)
-{
-    if (Parts <= 1) {
-        Work(size_t(0));
-        return;
-    }
-    std::vector<std::exception_ptr> Failed(Parts);
-    const auto Run = [&Work, &Failed](size_t P) {
-        try {
-            Work(P);
-        } catch (...) {
-            Failed[P] = std::current_exception();
-        }
-    };
+// Runs the parts of one piece of work after another: part 0 on the calling
+// thread, the others on whichever thread takes them first, the caller or one
+// of the threads the runner starts when first needed and keeps until it is
+// destroyed. So a piece costs a wake-up, not a thread, and when the machine
+// is busy and no other thread gets to run, the caller does all the parts
+// itself instead of waiting.
+class TPartRunner {
+public:
+    TPartRunner() = default;
+    TPartRunner(const TPartRunner&) = delete;
+    TPartRunner& operator=(const TPartRunner&) = delete;
+    ~TPartRunner()
     {
-        std::vector<std::jthread> Threads;
-        Threads.reserve(Parts - 1);
-        size_t Started = 1;
-        try {
-            for (; Started < Parts; ++Started)
-                Threads.emplace_back(Run, Started);
-        } catch (const std::system_error&) {
-            // No thread to be had: the parts left run here.
+        {
+            std::lock_guard Lock(FMutex);
+            FStop = true;
         }
-        Run(0);
-        for (size_t P = Started; P < Parts; ++P)
-            Run(P);
+        FStart.notify_all();
     }
-    for (const std::exception_ptr& E : Failed)
-        if (E)
-            std::rethrow_exception(E);
-}
+
+    // Calls Work(P) for every P below Parts and returns when all have ended.
+    // When parts throw, the exception of the lowest of them is rethrown, as
+    // a run in one thread would have met it first.
+    template <typename TWork> void Run(size_t Parts, TWork&& Work)
+    {
+        if (Parts <= 1) {
+            Work(size_t(0));
+            return;
+        }
+        while (FThreads.size() + 1 < Parts) {
+            try {
+                FThreads.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                break; // no thread to be had: the caller does more parts
+            }
+        }
+        FFailed.assign(Parts, nullptr);
+        {
+            std::lock_guard Lock(FMutex);
+            FWork = const_cast<void*>(static_cast<const void*>(std::addressof(Work)));
+            FCall = [](void* W, size_t P) { (*static_cast<std::remove_reference_t<TWork>*>(W))(P); };
+            FParts = Parts;
+            FNext = 1;
+            FCompleted = 0;
+            ++FGeneration;
+        }
+        FStart.notify_all();
+        Call(0);
+        std::unique_lock Lock(FMutex);
+        while (FNext < FParts) {
+            const size_t P = FNext++;
+            Lock.unlock();
+            Call(P);
+            Lock.lock();
+            ++FCompleted;
+        }
+        FDone.wait(Lock, [this] { return FCompleted == FParts - 1; });
+        Lock.unlock();
+        for (const std::exception_ptr& E : FFailed)
+            if (E)
+                std::rethrow_exception(E);
+    }
+
+private:
+    void Call(size_t P)
+    {
+        try {
+            FCall(FWork, P);
+        } catch (...) {
+            FFailed[P] = std::current_exception();
+        }
+    }
+
+    // A thread of the runner: takes the parts left of each new piece. The
+    // piece cannot change while a part of it runs: the caller waits for it.
+    void Serve()
+    {
+        uint64_t Seen = 0;
+        std::unique_lock Lock(FMutex);
+        for (;;) {
+            FStart.wait(Lock, [&] { return FStop || FGeneration != Seen; });
+            if (FStop)
+                return;
+            Seen = FGeneration;
+            while (FNext < FParts) {
+                const size_t P = FNext++;
+                Lock.unlock();
+                Call(P);
+                Lock.lock();
+                if (++FCompleted == FParts - 1)
+                    FDone.notify_one();
+            }
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FStart, FDone;
+    void* FWork = nullptr;
+    void (*FCall)(void*, size_t) = nullptr;
+    size_t FParts = 0;     // of the piece running
+    size_t FNext = 0;      // the next part no thread has taken
+    size_t FCompleted = 0; // parts other than 0 that have ended
+    uint64_t FGeneration = 0;
+    bool FStop = false;
+    std::vector<std::exception_ptr> FFailed;
+    // Last, so that they are joined before the rest goes.
+    std::vector<std::jthread> FThreads;
+};

@@ -280,7 +280,7 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
     // run side by side. The calling thread fills the blocks from the window
     // before (in cell order) while the other parts are formatted, so it
     // takes the smaller first part.
-    constexpr size_t WindowSize = size_t(1) << 16;
+    constexpr size_t WindowSize = size_t(1) << 14;
     constexpr size_t FirstPartWeight = 2, PartWeight = 3;
     struct TWindow {
         std::vector<TCell*> Cells;
@@ -288,6 +288,7 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
         size_t PartCount = 0;
     };
     TWindow Windows[2];
+    TPartRunner Runner;
     TWindow* Pending = nullptr; // formatted, its blocks not yet filled
     TBlock Blocks[KindCount];
     std::vector<std::string> Extra;
@@ -348,7 +349,7 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
             const auto PartFirst = [&](size_t P) {
                 return P == 0 ? 0 : Count * (FirstPartWeight + PartWeight * (P - 1)) / Weights;
             };
-            RunParts(W->PartCount, [&](size_t P) {
+            Runner.Run(W->PartCount, [&](size_t P) {
                 if (P == 0)
                     Fill();
                 const size_t First = PartFirst(P);
@@ -379,8 +380,9 @@ void WriteRowTables(const TTabulon& XLS, TLineSink& Out)
     static const char* const Fields[] = {"(Row:", ";Col1:", ";Col2:", ";Height:", ";Options:", ";Format:"};
     // The blocks of a window of rows are filled side by side, then written
     // in order.
-    constexpr size_t WindowBlocks = 32;
+    constexpr size_t WindowBlocks = 8;
     std::vector<TBlock> Blocks(WindowBlocks);
+    TPartRunner Runner;
     std::vector<std::string> Extra;
     int Procedures = 0;
     for (int S = 0; S < XLS.Sheets().Count(); ++S) {
@@ -391,7 +393,7 @@ void WriteRowTables(const TTabulon& XLS, TLineSink& Out)
             const size_t InWindow = std::min(Count - First, WindowBlocks * BlockSize);
             const size_t BlockCount = (InWindow + BlockSize - 1) / BlockSize;
             const size_t PartCount = std::min(PartsFor(InWindow), BlockCount);
-            RunParts(PartCount, [&](size_t P) {
+            Runner.Run(PartCount, [&](size_t P) {
                 for (size_t B = PartStart(BlockCount, PartCount, P); B < PartStart(BlockCount, PartCount, P + 1); ++B) {
                     const size_t From = First + B * BlockSize;
                     const size_t To = std::min(From + BlockSize, Count);

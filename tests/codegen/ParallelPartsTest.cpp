@@ -22,11 +22,12 @@ private:
     size_t FSaved;
 };
 
-TEST(ParallelParts, EveryPartRunsAndTheLowestFailureIsRethrown)
+TEST(ParallelParts, EveryPartRunsOnceAndTheLowestFailureIsRethrown)
 {
+    TPartRunner Runner;
     std::atomic<int> Ran{0};
     try {
-        RunParts(4, [&](size_t P) {
+        Runner.Run(4, [&](size_t P) {
             ++Ran;
             if (P >= 2)
                 throw std::runtime_error("part " + std::to_string(P));
@@ -36,6 +37,12 @@ TEST(ParallelParts, EveryPartRunsAndTheLowestFailureIsRethrown)
         EXPECT_STREQ(E.what(), "part 2");
     }
     EXPECT_EQ(Ran, 4);
+    // The runner's threads serve the next pieces, of any number of parts.
+    for (size_t Parts : {3, 1, 4, 2}) {
+        std::vector<int> Done(Parts);
+        Runner.Run(Parts, [&](size_t P) { ++Done[P]; });
+        EXPECT_EQ(Done, std::vector<int>(Parts, 1));
+    }
     // Parts cover the items without gaps, and short runs stay in one part.
     EXPECT_EQ(PartStart(10, 3, 0), 0u);
     EXPECT_EQ(PartStart(10, 3, 3), 10u);
