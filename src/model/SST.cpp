@@ -5,35 +5,38 @@
 #include "XLSUtils.h"
 
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace {
 constexpr size_t MinBuckets = 1024;
-// The hash has 16 bits; more buckets than that would stay empty.
-constexpr size_t MaxBuckets = 65536;
 } // namespace
+
+uint32_t TSST2::KeyOf(const uint8_t* Chars, size_t Len)
+{
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(Chars), Len)));
+}
 
 void TSST2::Rehash(size_t Buckets)
 {
     FHead.assign(Buckets, -1);
-    FTail.assign(Buckets, -1);
-    for (int I = 0; I < Count(); ++I)
-        Link(I);
+    for (size_t I = 0; I < FIndexed; ++I)
+        Link(static_cast<int>(I));
 }
 
+// A bucket's chain runs from its highest index down, so linking in index
+// order keeps every chain sorted.
 void TSST2::Link(int Index)
 {
     TRec& R = FEntries[static_cast<size_t>(Index)];
-    R.NextSameBucket = -1;
-    const size_t B = R.Hash & (FHead.size() - 1);
-    if (FTail[B] < 0)
-        FHead[B] = Index;
-    else
-        FEntries[static_cast<size_t>(FTail[B])].NextSameBucket = Index;
-    FTail[B] = Index;
+    int32_t& Head = FHead[R.Key & (FHead.size() - 1)];
+    R.NextSameBucket = Head;
+    Head = Index;
 }
 
 int TSST2::AppendRec(uint8_t Options, const uint8_t* Chars, size_t Len, std::span<const uint8_t> Runs,
-                     std::span<const uint8_t> Ext, std::optional<uint16_t> Hash)
+                     std::span<const uint8_t> Ext, std::optional<uint32_t> Key)
 {
     const size_t Width = (Options & 1) ? 2 : 1;
     if (Len % Width != 0 || Len / Width > UINT32_MAX || Runs.size() % 4 != 0 || Runs.size() / 4 > UINT32_MAX ||
@@ -44,8 +47,8 @@ int TSST2::AppendRec(uint8_t Options, const uint8_t* Chars, size_t Len, std::spa
     R.CharCount = static_cast<uint32_t>(Len / Width);
     R.RunCount = static_cast<uint32_t>(Runs.size() / 4);
     R.ExtSize = static_cast<uint32_t>(Ext.size());
-    R.Hash = Hash.value_or(0);
-    R.Hashed = Hash.has_value();
+    R.Key = Key.value_or(0);
+    R.Keyed = Key.has_value();
     R.Options = Options;
     FBytes.insert(FBytes.end(), Chars, Chars + Len);
     if (!Runs.empty())
@@ -56,48 +59,47 @@ int TSST2::AppendRec(uint8_t Options, const uint8_t* Chars, size_t Len, std::spa
     return Count() - 1;
 }
 
-uint16_t TSST2::HashOf(const TRec& R) const
-{
-    return R.Hashed ? R.Hash : static_cast<uint16_t>(StrHash(FBytes.data() + R.Offset, CharBytes(R)));
-}
-
 void TSST2::IndexPending()
 {
     const size_t N = FEntries.size();
     if (FIndexed == N)
         return;
-    for (size_t I = FIndexed; I < N; ++I) {
+    const size_t From = FIndexed;
+    for (size_t I = From; I < N; ++I) {
         TRec& R = FEntries[I];
-        R.Hash = HashOf(R);
-        R.Hashed = true;
+        if (!R.Keyed) {
+            R.Key = KeyOf(FBytes.data() + R.Offset, CharBytes(R));
+            R.Keyed = true;
+        }
     }
-    // One bucket per entry, a power of two between the bounds; the index
-    // only grows until Clear.
+    FIndexed = N;
+    // A bucket for each entry, a power of two; the index only grows until
+    // Clear.
     size_t Buckets = FHead.empty() ? MinBuckets : FHead.size();
-    while (Buckets < N && Buckets < MaxBuckets)
+    while (Buckets < N)
         Buckets *= 2;
     if (FHead.size() != Buckets) {
         Rehash(Buckets);
     } else {
-        for (size_t I = FIndexed; I < N; ++I)
+        for (size_t I = From; I < N; ++I)
             Link(static_cast<int>(I));
     }
-    FIndexed = N;
 }
 
 int TSST2::FindOrAdd(uint8_t Options, const uint8_t* Chars, size_t Len)
 {
-    const auto Hash = static_cast<uint16_t>(StrHash(Chars, Len));
+    const uint32_t Key = KeyOf(Chars, Len);
     IndexPending();
-    if (!FHead.empty()) {
-        for (int32_t I = FHead[Hash & (FHead.size() - 1)]; I >= 0;) {
-            const TRec& R = FEntries[static_cast<size_t>(I)];
-            if (R.Hash == Hash && (R.Options & 1) == (Options & 1) && CharBytes(R) == Len && (Len == 0 || std::memcmp(&FBytes[R.Offset], Chars, Len) == 0))
-                return I;
-            I = R.NextSameBucket;
-        }
+    // The chain runs from the highest index down: the last match is the first entry.
+    int Found = -1;
+    for (int32_t I = FHead.empty() ? -1 : FHead[Key & (FHead.size() - 1)]; I >= 0;) {
+        const TRec& R = FEntries[static_cast<size_t>(I)];
+        if (R.Key == Key && (R.Options & 1) == (Options & 1) && CharBytes(R) == Len &&
+            (Len == 0 || std::memcmp(&FBytes[R.Offset], Chars, Len) == 0))
+            Found = I;
+        I = R.NextSameBucket;
     }
-    return AppendRec(Options, Chars, Len, {}, {}, Hash);
+    return Found >= 0 ? Found : AppendRec(Options, Chars, Len, {}, {}, Key);
 }
 
 int TSST2::AddString(std::string_view Text)
@@ -145,7 +147,7 @@ TSST2::TEntry TSST2::Entry(int Index) const
     const uint8_t* P = FBytes.data() + R.Offset;
     const size_t CharLen = CharBytes(R);
     const size_t RunLen = size_t(R.RunCount) * 4;
-    return TEntry{HashOf(R),
+    return TEntry{static_cast<uint16_t>(StrHash(P, CharLen)),
                   R.CharCount,
                   R.Options,
                   R.RunCount,
@@ -160,6 +162,5 @@ void TSST2::Clear()
     FEntries.clear();
     FBytes.clear();
     FHead.clear();
-    FTail.clear();
     FIndexed = 0;
 }

@@ -4,10 +4,12 @@
 // characters, rich-text runs and the phonetic block) and become UTF-8 only
 // when their text is handed out.
 //
-// All entries share one byte buffer, and a chained hash index over the
-// 16-bit string hash finds an equal entry without walking the table. The
-// index is brought up to date when a lookup needs it, so a table read whole
-// from the file, which nothing looks up, never hashes its strings.
+// All entries share one byte buffer, and a chained hash index finds an equal
+// entry without walking the table. The index is brought up to date when a
+// lookup needs it, so a table read whole from the file, which nothing looks
+// up, never hashes its strings. Its hash is the standard library's over the
+// stored bytes, with a bucket for each entry; the file format's 16-bit
+// string hash (TEntry::Hash) is worked out when an entry is handed out.
 
 #include <cstddef>
 #include <cstdint>
@@ -77,18 +79,18 @@ private:
         uint32_t CharCount;
         uint32_t RunCount;
         uint32_t ExtSize;
-        int32_t NextSameBucket; // next higher index in the bucket, or -1
-        uint16_t Hash;          // once Hashed
+        int32_t NextSameBucket; // next lower index in the bucket, or -1
+        uint32_t Key;           // the index's hash of the characters, once Keyed
         uint8_t Options;
-        bool Hashed;
+        bool Keyed;
     };
 
     size_t CharBytes(const TRec& R) const { return size_t(R.CharCount) * ((R.Options & 1) ? 2 : 1); }
     int FindOrAdd(uint8_t Options, const uint8_t* Chars, size_t Len);
-    // Hash: the characters' StrHash when the caller has it.
+    // Key: the characters' KeyOf when the caller has it.
     int AppendRec(uint8_t Options, const uint8_t* Chars, size_t Len, std::span<const uint8_t> Runs,
-                  std::span<const uint8_t> Ext, std::optional<uint16_t> Hash = std::nullopt);
-    uint16_t HashOf(const TRec& R) const;
+                  std::span<const uint8_t> Ext, std::optional<uint32_t> Key = std::nullopt);
+    static uint32_t KeyOf(const uint8_t* Chars, size_t Len);
     // Links the entries appended since the last lookup into the index.
     void IndexPending();
     void Link(int Index);
@@ -96,8 +98,7 @@ private:
 
     std::vector<TRec> FEntries;
     std::vector<uint8_t> FBytes;
-    std::vector<int32_t> FHead; // first (lowest) index per bucket, or -1
-    std::vector<int32_t> FTail;
+    std::vector<int32_t> FHead; // the highest index per bucket, or -1
     size_t FIndexed = 0; // entries linked into the index: the first FIndexed
     int FMaxBufSize = 8224;
     int FCodepage = 1200;

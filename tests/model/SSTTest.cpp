@@ -93,8 +93,8 @@ TEST(SST, TextLeavesAsUtf8)
     EXPECT_EQ(SST.GetString(Wide), "\xE2\x82\xAC\xF0\x9F\x98\x80");
 }
 
-// Many entries, many sharing their 16-bit hash: each text still finds its own
-// first entry, before and after the index grows.
+// Many entries, many sharing their 16-bit hash and some their bucket: each
+// text still finds its own first entry, before and after the index grows.
 TEST(SST, ManyTextsFindTheirFirstEntry)
 {
     TSST2 SST;
