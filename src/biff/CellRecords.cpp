@@ -434,19 +434,30 @@ void RecFORMULA(TReadContext& Ctx, const TBiffRecord& R)
     // file's version decides the layout.
     const bool Biff34 = (R.Id == 0x0206 || R.Id == 0x0406) && Ctx.Version() < xvExcel50;
     const TCellHeader H = Biff2 ? ReadCellHeader2(Ctx, C) : ReadCellHeader(Ctx, C);
-    const TFormulaResult Result = ReadFormulaResult(C);
+    TFormulaResult Result;
     uint16_t Flags = 0;
     int Size;
-    if (Biff2) {
-        C.Skip(1, "the option flags");
-        Size = C.U8("the token count");
-    } else if (Biff34) {
-        C.Skip(2, "the option flags");
-        Size = C.U16("the token count");
+    if (!Biff2 && !Biff34 && C.Remaining() >= 16) {
+        // The result, flags, reserved bytes and token count in one range
+        // check; a shorter record reads field by field below, so that the
+        // message names the missing field.
+        const uint8_t* P = C.Bytes(16).data();
+        std::memcpy(Result.Bytes, P, 8);
+        Flags = LoadLE16(P + 8);
+        Size = LoadLE16(P + 14);
     } else {
-        Flags = C.U16("the option flags");
-        C.Skip(4, "the reserved bytes");
-        Size = C.U16("the token count");
+        Result = ReadFormulaResult(C);
+        if (Biff2) {
+            C.Skip(1, "the option flags");
+            Size = C.U8("the token count");
+        } else if (Biff34) {
+            C.Skip(2, "the option flags");
+            Size = C.U16("the token count");
+        } else {
+            Flags = C.U16("the option flags");
+            C.Skip(4, "the reserved bytes");
+            Size = C.U16("the token count");
+        }
     }
     C.Need(static_cast<size_t>(Size), "the formula tokens");
     // The tokens and the bytes after them, where the record holds them: they

@@ -71,8 +71,9 @@ void TSST2::IndexPending()
         R.Hash = HashOf(R);
         R.Hashed = true;
     }
-    // One bucket per entry, a power of two between the bounds.
-    size_t Buckets = MinBuckets;
+    // One bucket per entry, a power of two between the bounds; the index
+    // only grows until Clear.
+    size_t Buckets = FHead.empty() ? MinBuckets : FHead.size();
     while (Buckets < N && Buckets < MaxBuckets)
         Buckets *= 2;
     if (FHead.size() != Buckets) {

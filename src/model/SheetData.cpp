@@ -12,10 +12,15 @@ namespace {
 
 // The key of a place on the sheet; rows the page table cannot hold are
 // refused here, before a setter changes anything.
-int32_t CheckedKey(int Col, int Row)
+[[noreturn, gnu::noinline]] void ThrowRowOutside(int Row)
 {
-    if (Row < 0 || Row > 0xFFFF)
-        throw Exception(StrFmt("Row %d is outside the sheet (rows 0 to 65535)", Row));
+    throw Exception(StrFmt("Row %d is outside the sheet (rows 0 to 65535)", Row));
+}
+
+inline int32_t CheckedKey(int Col, int Row)
+{
+    if (Row < 0 || Row > 0xFFFF) [[unlikely]]
+        ThrowRowOutside(Row);
     return CellKey(Col, Row);
 }
 

@@ -362,6 +362,25 @@ TEST(CellRecords, Failures)
     Claims5[4 + 20] = 5;
     EXPECT_EQ(ReadDump(Book8({}, Claims5)), "Error on reading record # 4\rFORMULA record ends early: the formula "
                                             "tokens needs 5 bytes at offset 22, 1 left");
+
+    // Records cut inside their fixed fields name the field they lack.
+    const TBytes Full = Bytes(Bytes(Hdr(0, 0), NumResult(1)), TBytes(8, 0));
+    const struct {
+        uint16_t Id;
+        TBytes Body;
+        const char* Message;
+    } Cut[] = {
+        {0x00FD, {0, 0, 0, 0}, "LABELSST record ends early: the format index needs 2 bytes at offset 4, 0 left"},
+        {0x027E, {0, 0, 0}, "RK record ends early: the column needs 2 bytes at offset 2, 1 left"},
+        {0x0006, TBytes(Full.begin(), Full.begin() + 10), "FORMULA record ends early: the cached result needs 8 bytes "
+                                                          "at offset 6, 4 left"},
+        {0x0006, TBytes(Full.begin(), Full.begin() + 18), "FORMULA record ends early: the reserved bytes needs 4 "
+                                                          "bytes at offset 16, 2 left"},
+        {0x0006, TBytes(Full.begin(), Full.begin() + 21), "FORMULA record ends early: the token count needs 2 bytes "
+                                                          "at offset 20, 1 left"},
+    };
+    for (const auto& C : Cut)
+        EXPECT_EQ(ReadDump(Book8({}, Rec(C.Id, C.Body))), std::string("Error on reading record # 4\r") + C.Message);
 }
 
 } // namespace
