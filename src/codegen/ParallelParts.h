@@ -3,6 +3,7 @@
 // and the cell dump format large runs of cells this way and write the parts'
 // texts in order, so the output does not depend on how the work was cut.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -74,7 +75,11 @@ public:
             Work(size_t(0));
             return;
         }
-        while (FThreads.size() + 1 < Parts) {
+        // One thread per core besides the caller; more parts than threads
+        // are taken by whichever thread is free.
+        const size_t Cores = std::thread::hardware_concurrency();
+        const size_t Wanted = std::min(Parts - 1, Cores > 1 ? Cores - 1 : size_t(1));
+        while (FThreads.size() < Wanted) {
             try {
                 FThreads.emplace_back([this] { Serve(); });
             } catch (const std::system_error&) {
