@@ -17,6 +17,15 @@ const char* BiffRecordContext(uint16_t Id)
 
 TReadContext::TReadContext(TTabulon& OwnerIn, TXLSStream& StreamIn) : Owner(OwnerIn), Stream(StreamIn) {}
 
+bool TReadContext::LookUpSheet() const
+{
+    if (SheetIndex < 0 || SheetIndex >= Owner.Sheets().Count())
+        return false;
+    FSheet = &Owner.Sheets()[SheetIndex];
+    FSheetFor = SheetIndex;
+    return true;
+}
+
 TExcelVersion TReadContext::Version() const
 {
     return Owner.GetVersion();

@@ -80,11 +80,12 @@ public:
     // True while a sheet substream is open: cells and sheet settings go to Sheet().
     bool HasSheet() const
     {
-        return (State == TReadState::Worksheet || State == TReadState::OtherSheet) && SheetIndex >= 0 &&
-               SheetIndex < Owner.Sheets().Count();
+        if (State != TReadState::Worksheet && State != TReadState::OtherSheet)
+            return false;
+        return (FSheet && SheetIndex == FSheetFor) || LookUpSheet();
     }
     // The sheet records go to; only while HasSheet().
-    TSheet& Sheet() { return Owner.Sheets()[SheetIndex]; }
+    TSheet& Sheet() { return FSheet && SheetIndex == FSheetFor ? *FSheet : Owner.Sheets()[SheetIndex]; }
     // Index in the component's sheets of the last sheet substream, -1 before it.
     int SheetIndex = -1;
 
@@ -125,4 +126,13 @@ public:
 
     // Tells every subject that a substream has ended.
     void EndSubstream();
+
+private:
+    // The sheet of index FSheetFor, as last looked up: a read only ever adds
+    // sheets, so it stays where it is until the read ends. Every record asks
+    // for it, so the lookup is not repeated for each.
+    mutable TSheet* FSheet = nullptr;
+    mutable int FSheetFor = -1;
+    // Whether SheetIndex names a sheet, keeping it as FSheet when it does.
+    bool LookUpSheet() const;
 };
