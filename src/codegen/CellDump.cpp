@@ -159,7 +159,7 @@ void DumpCells(TTabulon& XLS, std::ostream& Out)
 {
     // Cells are dumped a window at a time, the window cut into parts that run
     // side by side; the parts' texts are written in order.
-    constexpr size_t WindowSize = size_t(1) << 14;
+    constexpr size_t WindowSize = size_t(1) << 15;
     std::vector<TCell*> Window;
     TPartRunner Runner;
     std::vector<std::string> Parts;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,7 @@ inline size_t PartsFor(size_t Count)
     size_t Parts = PartLimit().load();
     if (Parts == 0) {
         const size_t Cores = std::thread::hardware_concurrency();
-        Parts = Cores <= 1 ? 1 : (Cores < 8 ? 2 * Cores : 16);
+        Parts = Cores <= 1 ? 1 : (Cores < 8 ? 4 * Cores : 16);
     }
     while (Parts > 1 && Count / Parts < MinPerPart)
         --Parts;
@@ -94,7 +95,8 @@ public:
             FParts = Parts;
             FNext = 1;
             FCompleted = 0;
-            ++FGeneration;
+            FCompletedSeen.store(false, std::memory_order_relaxed);
+            FGeneration.store(FGeneration.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         }
         FStart.notify_all();
         Call(0);
@@ -106,7 +108,12 @@ public:
             Lock.lock();
             ++FCompleted;
         }
-        FDone.wait(Lock, [this] { return FCompleted == FParts - 1; });
+        if (FCompleted != FParts - 1) {
+            Lock.unlock();
+            SpinUntil([this] { return FCompletedSeen.load(std::memory_order_acquire); });
+            Lock.lock();
+            FDone.wait(Lock, [this] { return FCompleted == FParts - 1; });
+        }
         Lock.unlock();
         for (const std::exception_ptr& E : FFailed)
             if (E)
@@ -114,6 +121,22 @@ public:
     }
 
 private:
+    // Waits a little for Ready by watching it: a thread that sleeps takes
+    // long to wake on some machines (a tenth of a millisecond and more in a
+    // virtual machine), as long as a part of a small window takes. Gives up
+    // after a millisecond; the caller then sleeps on its condition.
+    template <typename TReady> static void SpinUntil(TReady&& Ready)
+    {
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        for (unsigned I = 0; !Ready(); ++I) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if ((I & 255) == 255 && std::chrono::steady_clock::now() > Until)
+                return;
+        }
+    }
+
     void Call(size_t P)
     {
         try {
@@ -130,17 +153,24 @@ private:
         uint64_t Seen = 0;
         std::unique_lock Lock(FMutex);
         for (;;) {
-            FStart.wait(Lock, [&] { return FStop || FGeneration != Seen; });
+            if (!FStop && FGeneration.load(std::memory_order_relaxed) == Seen) {
+                Lock.unlock();
+                SpinUntil([&] { return FStop.load() || FGeneration.load(std::memory_order_acquire) != Seen; });
+                Lock.lock();
+            }
+            FStart.wait(Lock, [&] { return FStop || FGeneration.load(std::memory_order_relaxed) != Seen; });
             if (FStop)
                 return;
-            Seen = FGeneration;
+            Seen = FGeneration.load(std::memory_order_relaxed);
             while (FNext < FParts) {
                 const size_t P = FNext++;
                 Lock.unlock();
                 Call(P);
                 Lock.lock();
-                if (++FCompleted == FParts - 1)
+                if (++FCompleted == FParts - 1) {
+                    FCompletedSeen.store(true, std::memory_order_release);
                     FDone.notify_one();
+                }
             }
         }
     }
@@ -152,8 +182,9 @@ private:
     size_t FParts = 0;     // of the piece running
     size_t FNext = 0;      // the next part no thread has taken
     size_t FCompleted = 0; // parts other than 0 that have ended
-    uint64_t FGeneration = 0;
-    bool FStop = false;
+    std::atomic<bool> FCompletedSeen{false}; // the same, for waiting without the lock
+    std::atomic<uint64_t> FGeneration{0};
+    std::atomic<bool> FStop{false};
     std::vector<std::exception_ptr> FFailed;
     // Last, so that they are joined before the rest goes.
     std::vector<std::jthread> FThreads;

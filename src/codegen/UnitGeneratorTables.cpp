@@ -280,7 +280,7 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
     // run side by side. The calling thread fills the blocks from the window
     // before (in cell order) while the other parts are formatted, so it
     // takes the smaller first part.
-    constexpr size_t WindowSize = size_t(1) << 14;
+    constexpr size_t WindowSize = size_t(1) << 15;
     constexpr size_t FirstPartWeight = 2, PartWeight = 3;
     struct TWindow {
         std::vector<TCell*> Cells;
