@@ -126,7 +126,7 @@ void DumpCellLines(TSheet& Sheet, std::string_view SheetField, std::span<TCell* 
         case ctBoolean: Buf += static_cast<TBooleanCell*>(Cell)->Value ? "TRUE" : "FALSE"; break;
         case ctError: Buf += ErrorText(static_cast<TErrorCell*>(Cell)->Value); break;
         case ctNumberFormula: break;
-        case ctStringFormula: AppendEscaped(Buf, static_cast<TStringFormulaCell*>(Cell)->Value); break;
+        case ctStringFormula: AppendEscaped(Buf, static_cast<TStringFormulaCell*>(Cell)->Value()); break;
         case ctBooleanFormula: Buf += static_cast<TBooleanFormulaCell*>(Cell)->Value ? "TRUE" : "FALSE"; break;
         case ctErrorFormula: Buf += ErrorText(static_cast<TErrorFormulaCell*>(Cell)->Value); break;
         case ctArrayFormula: {

@@ -117,7 +117,7 @@ void DescribeCell(const TEmitContext& Ctx, TSheet& Sheet, TCell& Cell, TCellCall
             return;
         case ctStringFormula:
             Call.Kind = TCellCall::ckText;
-            Call.Text = static_cast<const TStringFormulaCell&>(Cell).Value;
+            Call.Text = static_cast<const TStringFormulaCell&>(Cell).Value();
             return;
         case ctBooleanFormula:
             Call.Kind = TCellCall::ckBoolean;

@@ -142,8 +142,13 @@ public:
     }
     TCellType CellType() const override { return ctStringFormula; }
     TCellPtr<> MakeCopy(TCellStorage& Target) const override;
-    // The cached result, UTF-8 like all text of the model.
-    std::string Value;
+    // The cached result, UTF-8 like all text of the model. It lives in the
+    // arena of the cell's storage like the tokens (TCellStorage::SetResultText
+    // puts it there), so no cell owns memory of its own and a storage is
+    // cleared without visiting its cells.
+    std::string_view Value() const { return {TextData, static_cast<size_t>(TextSize)}; }
+    const char* TextData = nullptr;
+    int32_t TextSize = 0;
 };
 
 class TBooleanFormulaCell final : public TFormulaCell {

@@ -113,6 +113,13 @@ void TCellStorage::FreeCell(TCell* Cell)
     FFree[Class] = Mem;
 }
 
+void TCellStorage::SetResultText(TStringFormulaCell& Cell, std::string_view Text)
+{
+    const auto Size = static_cast<int32_t>(std::min<size_t>(Text.size(), INT32_MAX));
+    Cell.TextData = reinterpret_cast<const char*>(CopyBytes(reinterpret_cast<const uint8_t*>(Text.data()), Size));
+    Cell.TextSize = Cell.TextData ? Size : 0;
+}
+
 const uint8_t* TCellStorage::CopyBytes(const uint8_t* Data, int32_t Size)
 {
     const int32_t N = ByteCount(Data, Size);
@@ -248,22 +255,8 @@ TCell* TCellStorage::NextSlow()
 void TCellStorage::Clear()
 {
     assert(FLoose == 0 && "a cell made by this storage outlives its Clear");
-    if (FHasOwningCells) {
-        for (TRowPage* Page : FPages) {
-            if (!Page)
-                continue;
-            for (const uintptr_t Row : Page->Rows) {
-                if (!Row)
-                    continue;
-                for (uint32_t B = 0; B < (IsShortRow(Row) ? 1u : 16u); ++B)
-                    if (const uint32_t Handle = BlockHandle(Row, B))
-                        for (TCell* Cell : BlockOf(Handle)->Cells)
-                            if (Cell)
-                                Cell->~TCell();
-            }
-        }
-    }
-    // Cells whose memory needs nothing released are dropped with their chunks.
+    // No cell holds memory outside the arena (texts and bytes live in it),
+    // so the cells go with their chunks, unvisited.
     FPages.fill(nullptr);
     FBlockGroups.clear();
     FBlockCount = 0;
@@ -275,7 +268,6 @@ void TCellStorage::Clear()
     FFree.fill(nullptr);
     FLastCell = nullptr;
     FCount = 0;
-    FHasOwningCells = false;
     // The cursor keeps its position; the block it pointed into is gone.
     FIterCells = nullptr;
 }

@@ -76,6 +76,10 @@ public:
         return NextSlow();
     }
 
+    // Gives a string formula cell of this storage its cached result: the
+    // text is copied into the arena, where it stays until Clear.
+    void SetResultText(TStringFormulaCell& Cell, std::string_view Text);
+
     // Frees every cell and array. The iteration cursor keeps its position.
     void Clear();
 
@@ -132,8 +136,6 @@ private:
         const int32_t Extra_ = Tokens_ > 0 && Extra > 0 ? Extra : 0;
         const uint8_t* Copy = CopyBytes(Tokens, Tokens_ + Extra_);
         void* Mem = AllocCell(sizeof(T));
-        if constexpr (!std::is_trivially_destructible_v<decltype(T::Value)>)
-            FHasOwningCells = true;
         T* Cell = ::new (Mem) T(RowCol, FormatIndex, Copy, Tokens_);
         Cell->ExtraSize = Extra_;
         return Cell;
@@ -265,5 +267,4 @@ private:
     TCell* FLastCell = nullptr;
     int FCount = 0;
     int FLoose = 0;           // cells made but not inserted
-    bool FHasOwningCells = false; // some cell holds heap memory of its own
 };

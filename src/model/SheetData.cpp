@@ -183,7 +183,7 @@ void TSheet::WriteStrFormulaTokens(int Col, int Row, int FormatIndex, const uint
                                    std::string Value, int ExtraSize)
 {
     const int32_t Key = CheckedKey(Col, Row);
-    Cells.Emplace<TStringFormulaCell>(Key, FormatIndex, Tokens, Size, ExtraSize).Value = std::move(Value);
+    Cells.SetResultText(Cells.Emplace<TStringFormulaCell>(Key, FormatIndex, Tokens, Size, ExtraSize), Value);
 }
 
 void TSheet::WriteBoolFormulaTokens(int Col, int Row, int FormatIndex, const uint8_t* Tokens, int Size, bool Value,
@@ -248,7 +248,7 @@ std::string TSheet::ValueText(const TCell& Cell)
     case ctNumberFormula:
         return GeneralNumberText(static_cast<const TNumberFormulaCell&>(Cell).Value);
     case ctStringFormula:
-        return static_cast<const TStringFormulaCell&>(Cell).Value;
+        return std::string(static_cast<const TStringFormulaCell&>(Cell).Value());
     case ctBooleanFormula:
         return BoolText(static_cast<const TBooleanFormulaCell&>(Cell).Value);
     case ctErrorFormula:

@@ -211,8 +211,9 @@ TEST(CellStorage, MakeCopyCarriesKeyFormatAndPayload)
     EXPECT_EQ(std::vector<uint8_t>(A.ArrayData, A.ArrayData + 5), std::vector<uint8_t>(Array, Array + 5));
 
     auto Str = S.New<TStringFormulaCell>(6, 2, Tokens, 3);
-    Str->Value = "a cached result longer than the small-string buffer";
-    EXPECT_EQ(static_cast<TStringFormulaCell&>(*Str->MakeCopy(Target)).Value, "");
+    S.SetResultText(*Str, "a cached result longer than the small-string buffer");
+    EXPECT_EQ(Str->Value(), "a cached result longer than the small-string buffer");
+    EXPECT_EQ(static_cast<TStringFormulaCell&>(*Str->MakeCopy(Target)).Value(), "");
 
     struct Plain {
         TCellPtr<> Cell;
@@ -272,10 +273,11 @@ TEST(CellStorage, BehavesLikeAnOrderedMap)
             const uint8_t Tokens[] = {0x1F, 1, 2, 3, 4, 5, 6, 7, 8};
             if (I % 6 == 0) {
                 auto Cell = S.New<TStringFormulaCell>(Key, Format, Tokens, 9);
-                Cell->Value = std::string(40, 'x') + std::to_string(I);
+                S.SetResultText(*Cell, std::string(40, 'x') + std::to_string(I));
                 S.Insert(Key, std::move(Cell));
             } else if (I % 6 == 3) {
-                S.Emplace<TStringFormulaCell>(Key, Format, Tokens, 9).Value = std::string(40, 'x') + std::to_string(I);
+                S.SetResultText(S.Emplace<TStringFormulaCell>(Key, Format, Tokens, 9),
+                                std::string(40, 'x') + std::to_string(I));
             } else if (I % 2 == 0) {
                 S.Emplace<TFloatCell>(Key, Format, Value);
             } else {
@@ -295,7 +297,7 @@ TEST(CellStorage, BehavesLikeAnOrderedMap)
             if (Cell->CellType() == ctFloat)
                 EXPECT_EQ(static_cast<TFloatCell*>(Cell)->Value, FormatValue.second);
             else
-                EXPECT_EQ(static_cast<TStringFormulaCell*>(Cell)->Value,
+                EXPECT_EQ(static_cast<TStringFormulaCell*>(Cell)->Value(),
                           std::string(40, 'x') + std::to_string(static_cast<int>(FormatValue.second)));
             EXPECT_EQ(S.Find(Key), Cell);
         }
