@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 // Under AddressSanitizer the released bytes are poisoned record by record
 // instead, so that a read of them anywhere is caught.
@@ -28,8 +30,6 @@
 #ifndef TABULON_ASAN
 #define TABULON_ASAN 0
 #endif
-#include <string>
-#include <vector>
 
 // The 4-byte header before every record body: identifier, then body length,
 // each a 16-bit little-endian word.
@@ -80,8 +80,8 @@ public:
     }
     // The next record: false at the end of the stream (fewer than 4 bytes
     // left), otherwise its header and a view of its body, valid until Close,
-    // the next OpenRead or a ReleaseBefore past it. A body that runs past the end of the stream
-    // throws Exception naming the record.
+    // the next OpenRead or a ReleaseBefore past it. A body that runs past the
+    // end of the stream throws Exception naming the record.
     bool NextRecord(TBiffHeader& Header, std::span<const uint8_t>& Body)
     {
         const size_t Left = Remaining();

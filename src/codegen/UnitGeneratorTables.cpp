@@ -173,7 +173,7 @@ struct TFormattedCells {
     enum TWhat : uint8_t { Comment = std::size(CellKinds), Call, Nothing };
     struct TEntry {
         uint8_t What; // an index in CellKinds, or one of the above
-        uint32_t End; // where the entry's text ends in Text
+        size_t End; // where the entry's text ends in Text
     };
     std::string Text;
     std::vector<TEntry> Entries;
@@ -183,7 +183,7 @@ struct TFormattedCells {
         Text.clear();
         Entries.clear();
     }
-    void Add(uint8_t What) { Entries.push_back({What, static_cast<uint32_t>(Text.size())}); }
+    void Add(uint8_t What) { Entries.push_back({What, Text.size()}); }
 };
 
 // Formats the cells in the table form into Out; Target is the sheet's
@@ -308,7 +308,7 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
             return;
         for (size_t P = 0; P < Pending->PartCount; ++P) {
             const std::string_view Text = Pending->Parts[P].Text;
-            uint32_t Start = 0;
+            size_t Start = 0;
             for (const TFormattedCells::TEntry& Entry : Pending->Parts[P].Entries) {
                 const std::string_view Item = Text.substr(Start, Entry.End - Start);
                 Start = Entry.End;

@@ -144,6 +144,14 @@ TCell* TCellStorage::Find(int32_t RowCol)
 {
     if (FLastCell && FLastCell->RowCol == RowCol)
         return FLastCell;
+    TCell* Cell = const_cast<TCell*>(Lookup(RowCol));
+    if (Cell)
+        FLastCell = Cell;
+    return Cell;
+}
+
+const TCell* TCellStorage::Lookup(int32_t RowCol) const
+{
     const auto Key = static_cast<uint32_t>(RowCol);
     if (Key > 0xFFFFFF)
         return nullptr;
@@ -156,10 +164,7 @@ TCell* TCellStorage::Find(int32_t RowCol)
     const uint32_t Handle = BlockHandle(Row, (Key >> 4) & 0xF);
     if (!Handle)
         return nullptr;
-    TCell* Cell = BlockOf(Handle)->Cells[Key & 0xF];
-    if (Cell)
-        FLastCell = Cell;
-    return Cell;
+    return BlockOf(Handle)->Cells[Key & 0xF];
 }
 
 TCell*& TCellStorage::MakeSlot(int32_t RowCol)

@@ -56,6 +56,9 @@ public:
     // The cell stored under the key, or nullptr (also for keys outside the
     // sheet). A hit is remembered, so asking again for it costs one compare.
     TCell* Find(int32_t RowCol);
+    // As Find, without remembering: safe while other threads read the
+    // storage too (the generator formats cells on several threads).
+    const TCell* Lookup(int32_t RowCol) const;
     // Stores Cell (made by this storage) under the key and frees any other
     // cell there; a new cell whose FormatIndex is 0 or below takes over the
     // format of the cell it replaces. Keys of rows outside 0..65535 are

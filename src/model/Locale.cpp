@@ -1,22 +1,25 @@
 #include "Locale.h"
 
+#include <atomic>
 #include <clocale>
 
 namespace {
-char GDecimal = 0;
+// Atomic: the generator's threads may ask for it first at the same time.
+std::atomic<char> GDecimal{0};
 
-void Load()
+char Load()
 {
     const std::lconv* Conv = std::localeconv();
-    GDecimal = (Conv && Conv->decimal_point && Conv->decimal_point[0]) ? Conv->decimal_point[0] : '.';
+    const char Decimal = (Conv && Conv->decimal_point && Conv->decimal_point[0]) ? Conv->decimal_point[0] : '.';
+    GDecimal.store(Decimal, std::memory_order_relaxed);
+    return Decimal;
 }
 } // namespace
 
 char SystemDecimalSeparator()
 {
-    if (!GDecimal)
-        Load();
-    return GDecimal;
+    const char Decimal = GDecimal.load(std::memory_order_relaxed);
+    return Decimal ? Decimal : Load();
 }
 
 char SystemListSeparator()

@@ -76,7 +76,7 @@ bool TSheet::ArrayFormulaOf(const TFormulaCell& Cell, std::string& Text, int& An
         int Col, Row;
         if (!PointedCell(Version, Cell, tExp, Col, Row))
             return false;
-        const TCell* Found = const_cast<TCellStorage&>(Cells).Find(CellKey(Col, Row));
+        const TCell* Found = Cells.Lookup(CellKey(Col, Row));
         if (!Found || Found->CellType() != ctArrayFormula)
             return false;
         Anchor = static_cast<const TArrayFormulaCell*>(Found);

@@ -54,8 +54,9 @@ TEST(ParallelParts, EveryPartRunsOnceAndTheLowestFailureIsRethrown)
 
 // The unit and the cell dump are the same whatever the number of parts the
 // cells are cut into: cells that get no element (error values), calls for
-// numbers no constant holds, blocks of 2,000 elements and windows of cells
-// and of row records all fall across the parts' borders.
+// numbers no constant holds, cells of an array formula, blocks of 2,000
+// elements and windows of cells and of row records all fall across the
+// parts' borders.
 TEST(ParallelParts, UnitAndCellDumpDoNotDependOnTheCut)
 {
     TTabulon XLS;
@@ -79,6 +80,14 @@ TEST(ParallelParts, UnitAndCellDumpDoNotDependOnTheCut)
             else
                 Sheet.WriteNumber(Col, Row, 0, N / 8.0);
         }
+    // Two array formulas, at B2 and D2, whose cells lie all over the sheet
+    // by turns: the dump looks their anchors up from every part.
+    const uint8_t ExpB2[] = {0x01, 0x01, 0x00, 0x01, 0x00}, ExpD2[] = {0x01, 0x01, 0x00, 0x03, 0x00};
+    const uint8_t Array[] = {1, 0, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 3, 0, 0x1E, 9, 0}; // {=9}
+    Sheet.WriteArrayFormulaTokens(1, 1, 0, ExpB2, sizeof ExpB2, 9, Array, sizeof Array);
+    Sheet.WriteArrayFormulaTokens(3, 1, 0, ExpD2, sizeof ExpD2, 9, Array, sizeof Array);
+    for (int Row = 2; Row < 50000; Row += 97)
+        Sheet.WriteNumFormulaTokens(2, Row, 0, Row % 2 ? ExpB2 : ExpD2, sizeof ExpB2, 9);
     for (int Row = 0; Row < 65001; ++Row)
         Sheet.AddROW(static_cast<uint16_t>(Row), 0, 3, static_cast<uint16_t>(255 + Row % 7), 0, 15);
     TSheet& Second = XLS.Sheets().Add();
@@ -99,6 +108,9 @@ TEST(ParallelParts, UnitAndCellDumpDoNotDependOnTheCut)
         OneThread = Outputs();
     }
     EXPECT_NE(OneThread.first.find("StrToFloat('NaN')"), std::string::npos);
+    EXPECT_NE(OneThread.first.find("  // B2:B2: {=9}, an array formula; its cells are written as their values"),
+              std::string::npos);
+    EXPECT_NE(OneThread.second.find("0\t49957\t2\tNumberFormula\t9\t9\n"), std::string::npos);
     EXPECT_NE(OneThread.first.find("  Rows33: array[0..1000] of TRowData = ("), std::string::npos);
     for (size_t Parts : {2, 3, 5}) {
         TPartLimit Limit(Parts);
