@@ -98,6 +98,7 @@ std::vector<uint8_t> TEncodeFormula::Encode(const std::string& Text, int Size)
 {
     Formula = Text;
     Pos = 0;
+    Depth = 0;
     End = Formula.size();
     Out.clear();
     BufSize = Size > 0 ? static_cast<size_t>(Size) : 0;
@@ -556,6 +557,15 @@ void TEncodeFormula::Unary()
 
 void TEncodeFormula::Primary()
 {
+    // Far deeper than a spreadsheet allows (64 levels of functions) and far
+    // shallower than the parser's stack could bear.
+    constexpr int MaxDepth = 256;
+    struct TLevel {
+        int& Depth;
+        ~TLevel() { --Depth; }
+    } Level{++Depth};
+    if (Depth > MaxDepth)
+        Fail(StrFmt("Formula nested more than %d levels deep \"%s\"", MaxDepth, Formula.c_str()));
     NextToken();
     switch (TokenKind) {
     case ekOpen:

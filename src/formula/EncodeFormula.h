@@ -91,6 +91,9 @@ private:
 
     std::string Formula;
     size_t Pos = 0; // the start of the text not consumed yet
+    // Parentheses and function calls open around the text being read; the
+    // parser recurses for each, so their depth is bounded.
+    int Depth = 0;
     size_t End = 0; // the end of the text being parsed (an argument's end inside a call)
     std::string TokenText;
     TKind TokenKind = ekEnd;

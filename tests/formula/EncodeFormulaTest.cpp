@@ -142,6 +142,25 @@ TEST(EncodeFormula, RefusalsWithTheirMessages)
     EXPECT_EQ(Message(E, Long, 255), "Formula buffer owerflow");
     EXPECT_EQ(Message(E, Long, 5 * 51 + 50), "(no exception)");
 
+    // Nesting is bounded (the parser recurses for each level): an operand
+    // inside 255 parentheses or functions (256 levels) is read, deeper ones
+    // are refused, however long the text (a fuzzer's 3,600 parentheses had
+    // overflowed the stack).
+    const auto Nested = [](const std::string& Open, int Levels) {
+        std::string Text;
+        for (int I = 0; I < Levels; ++I)
+            Text += Open;
+        return Text + "1" + std::string(static_cast<size_t>(Levels), ')');
+    };
+    EXPECT_EQ(Message(E, Nested("(", 255)), "(no exception)");
+    EXPECT_EQ(Message(E, Nested("ABS(", 100)), "(no exception)");
+    for (const std::string Open : {"(", "ABS("})
+        for (int Levels : {257, 5000}) {
+            const std::string Text = Nested(Open, Levels);
+            EXPECT_EQ(Message(E, Text, 1 << 20), "Formula nested more than 256 levels deep \"" + Text + "\"")
+                << Open << Levels;
+        }
+
     TEncodeFormula E5 = Encoder(xvExcel50);
     EXPECT_EQ(Message(E5, "A16385"), "Unknown Name \"A16385\" in function \"A16385\"");
     EXPECT_EQ(Message(E5, "\"\xCE\xB1\""),
