@@ -25,11 +25,28 @@ void TSST2::Rehash(size_t Buckets)
         Link(static_cast<int>(I));
 }
 
-// A bucket's chain runs from its highest index down, so linking in index
-// order keeps every chain sorted.
+int TSST2::FindLinked(uint32_t Key, uint8_t Options, const uint8_t* Chars, size_t Len) const
+{
+    for (int32_t I = FHead.empty() ? -1 : FHead[Key & (FHead.size() - 1)]; I >= 0;) {
+        const TRec& R = FEntries[static_cast<size_t>(I)];
+        if (R.Key == Key && (R.Options & 1) == (Options & 1) && CharBytes(R) == Len &&
+            (Len == 0 || std::memcmp(&FBytes[R.Offset], Chars, Len) == 0))
+            return I;
+        I = R.NextSameBucket;
+    }
+    return -1;
+}
+
+// Entries are linked in index order, and one equal to an entry already
+// linked is left out: a lookup finds the first of equal entries, so each
+// text stands in its chain once and a lookup stops at its match (a table
+// of many equal strings costs no walk through all of them).
 void TSST2::Link(int Index)
 {
     TRec& R = FEntries[static_cast<size_t>(Index)];
+    R.NextSameBucket = -1;
+    if (FindLinked(R.Key, R.Options, FBytes.data() + R.Offset, CharBytes(R)) >= 0)
+        return;
     int32_t& Head = FHead[R.Key & (FHead.size() - 1)];
     R.NextSameBucket = Head;
     Head = Index;
@@ -90,15 +107,7 @@ int TSST2::FindOrAdd(uint8_t Options, const uint8_t* Chars, size_t Len)
 {
     const uint32_t Key = KeyOf(Chars, Len);
     IndexPending();
-    // The chain runs from the highest index down: the last match is the first entry.
-    int Found = -1;
-    for (int32_t I = FHead.empty() ? -1 : FHead[Key & (FHead.size() - 1)]; I >= 0;) {
-        const TRec& R = FEntries[static_cast<size_t>(I)];
-        if (R.Key == Key && (R.Options & 1) == (Options & 1) && CharBytes(R) == Len &&
-            (Len == 0 || std::memcmp(&FBytes[R.Offset], Chars, Len) == 0))
-            Found = I;
-        I = R.NextSameBucket;
-    }
+    const int Found = FindLinked(Key, Options, Chars, Len);
     return Found >= 0 ? Found : AppendRec(Options, Chars, Len, {}, {}, Key);
 }
 

@@ -79,7 +79,7 @@ private:
         uint32_t CharCount;
         uint32_t RunCount;
         uint32_t ExtSize;
-        int32_t NextSameBucket; // next lower index in the bucket, or -1
+        int32_t NextSameBucket; // next lower linked index in the bucket, or -1
         uint32_t Key;           // the index's hash of the characters, once Keyed
         uint8_t Options;
         bool Keyed;
@@ -93,6 +93,8 @@ private:
     static uint32_t KeyOf(const uint8_t* Chars, size_t Len);
     // Links the entries appended since the last lookup into the index.
     void IndexPending();
+    // The linked entry with these characters, or -1.
+    int FindLinked(uint32_t Key, uint8_t Options, const uint8_t* Chars, size_t Len) const;
     void Link(int Index);
     void Rehash(size_t Buckets);
 

@@ -62,6 +62,16 @@ TEST(SST, FileEntriesAreFoundByAddString)
     EXPECT_EQ(SST.GetString(0), "rich");
     EXPECT_THROW(SST.Append(0x01, Bytes("odd")), Exception);
     EXPECT_EQ(SST.Count(), 5);
+
+    // A file's table of many equal strings, each looked up as often: every
+    // lookup stops at the first of them (a walk through all the equal
+    // entries made this a crafted file's hang).
+    TSST2 Many;
+    for (int I = 0; I < 50000; ++I)
+        Many.Append(0x00, Bytes("same"));
+    for (int I = 0; I < 50000; ++I)
+        ASSERT_EQ(Many.AddString("same"), 0);
+    EXPECT_EQ(Many.Count(), 50000);
 }
 
 TEST(SST, IndexesOutsideTheTable)
