@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <tuple>
 #include <sys/mman.h>
 
 namespace {
@@ -115,9 +116,14 @@ void TCellStorage::FreeCell(TCell* Cell)
 
 void TCellStorage::SetResultText(TStringFormulaCell& Cell, std::string_view Text)
 {
+    std::tie(Cell.TextData, Cell.TextSize) = CopyText(Text);
+}
+
+std::pair<const char*, int32_t> TCellStorage::CopyText(std::string_view Text)
+{
     const auto Size = static_cast<int32_t>(std::min<size_t>(Text.size(), INT32_MAX));
-    Cell.TextData = reinterpret_cast<const char*>(CopyBytes(reinterpret_cast<const uint8_t*>(Text.data()), Size));
-    Cell.TextSize = Cell.TextData ? Size : 0;
+    const auto* Copy = reinterpret_cast<const char*>(CopyBytes(reinterpret_cast<const uint8_t*>(Text.data()), Size));
+    return {Copy, Copy ? Size : 0};
 }
 
 const uint8_t* TCellStorage::CopyBytes(const uint8_t* Data, int32_t Size)

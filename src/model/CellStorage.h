@@ -150,13 +150,12 @@ private:
     {
         const uint8_t* TokenCopy = CopyBytes(Tokens, Size);
         const uint8_t* ArrayCopy = CopyBytes(Array, ArraySize);
-        const auto TextSize = static_cast<int32_t>(std::min<size_t>(Text.size(), INT32_MAX));
-        const uint8_t* TextCopy = CopyBytes(reinterpret_cast<const uint8_t*>(Text.data()), TextSize);
+        const auto [TextCopy, TextSize] = CopyText(Text);
         void* Mem = AllocCell(sizeof(T));
         T* Cell = ::new (Mem)
             T(RowCol, FormatIndex, TokenCopy, ByteCount(Tokens, Size), ArrayCopy, ByteCount(Array, ArraySize));
-        Cell->TextData = reinterpret_cast<const char*>(TextCopy);
-        Cell->TextSize = TextCopy ? TextSize : 0;
+        Cell->TextData = TextCopy;
+        Cell->TextSize = TextSize;
         return Cell;
     }
 
@@ -220,6 +219,8 @@ private:
     void FreeCell(TCell* Cell);
     static int32_t ByteCount(const uint8_t* Data, int32_t Size) { return Data && Size > 0 ? Size : 0; }
     // nullptr for no bytes.
+    // Text copied into the arena: its start (nullptr for none) and length.
+    std::pair<const char*, int32_t> CopyText(std::string_view Text);
     const uint8_t* CopyBytes(const uint8_t* Data, int32_t Size);
     // Zero-filled memory with the lifetime of the arena.
     void* AllocZeroed(size_t Size);
