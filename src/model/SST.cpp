@@ -9,7 +9,7 @@
 #include <string_view>
 
 namespace {
-constexpr size_t MinBuckets = 1024;
+constexpr size_t MinSlots = 2048;
 } // namespace
 
 uint32_t TSST2::KeyOf(const uint8_t* Chars, size_t Len)
@@ -18,38 +18,49 @@ uint32_t TSST2::KeyOf(const uint8_t* Chars, size_t Len)
         std::string_view(reinterpret_cast<const char*>(Chars), Len)));
 }
 
-void TSST2::Rehash(size_t Buckets)
+void TSST2::Rehash(size_t Slots)
 {
-    FHead.assign(Buckets, -1);
+    FSlots.assign(Slots, TSlot{0, -1});
     for (size_t I = 0; I < FIndexed; ++I)
         Link(static_cast<int>(I));
 }
 
 int TSST2::FindLinked(uint32_t Key, uint8_t Options, const uint8_t* Chars, size_t Len) const
 {
-    for (int32_t I = FHead.empty() ? -1 : FHead[Key & (FHead.size() - 1)]; I >= 0;) {
-        const TRec& R = FEntries[static_cast<size_t>(I)];
-        if (R.Key == Key && (R.Options & 1) == (Options & 1) && CharBytes(R) == Len &&
+    if (FSlots.empty())
+        return -1;
+    const size_t Mask = FSlots.size() - 1;
+    for (size_t S = Key & Mask;; S = (S + 1) & Mask) {
+        const TSlot Slot = FSlots[S];
+        if (Slot.Index < 0)
+            return -1;
+        if (Slot.Key != Key)
+            continue;
+        const TRec& R = FEntries[static_cast<size_t>(Slot.Index)];
+        if ((R.Options & 1) == (Options & 1) && CharBytes(R) == Len &&
             (Len == 0 || std::memcmp(&FBytes[R.Offset], Chars, Len) == 0))
-            return I;
-        I = R.NextSameBucket;
+            return Slot.Index;
     }
-    return -1;
+}
+
+void TSST2::Place(uint32_t Key, int Index)
+{
+    const size_t Mask = FSlots.size() - 1;
+    size_t S = Key & Mask;
+    while (FSlots[S].Index >= 0)
+        S = (S + 1) & Mask;
+    FSlots[S] = TSlot{Key, Index};
 }
 
 // Entries are linked in index order, and one equal to an entry already
 // linked is left out: a lookup finds the first of equal entries, so each
-// text stands in its chain once and a lookup stops at its match (a table
-// of many equal strings costs no walk through all of them).
+// text stands in the index once (a table of many equal strings costs no
+// walk through all of them).
 void TSST2::Link(int Index)
 {
-    TRec& R = FEntries[static_cast<size_t>(Index)];
-    R.NextSameBucket = -1;
-    if (FindLinked(R.Key, R.Options, FBytes.data() + R.Offset, CharBytes(R)) >= 0)
-        return;
-    int32_t& Head = FHead[R.Key & (FHead.size() - 1)];
-    R.NextSameBucket = Head;
-    Head = Index;
+    const TRec& R = FEntries[static_cast<size_t>(Index)];
+    if (FindLinked(R.Key, R.Options, FBytes.data() + R.Offset, CharBytes(R)) < 0)
+        Place(R.Key, Index);
 }
 
 int TSST2::AppendRec(uint8_t Options, const uint8_t* Chars, size_t Len, std::span<const uint8_t> Runs,
@@ -90,13 +101,14 @@ void TSST2::IndexPending()
         }
     }
     FIndexed = N;
-    // A bucket for each entry, a power of two; the index only grows until
-    // Clear.
-    size_t Buckets = FHead.empty() ? MinBuckets : FHead.size();
-    while (Buckets < N)
-        Buckets *= 2;
-    if (FHead.size() != Buckets) {
-        Rehash(Buckets);
+    // Twice as many slots as entries, a power of two, so that a probe for a
+    // text that is not there ends in a few neighbouring slots; the index
+    // only grows until Clear.
+    size_t Slots = FSlots.empty() ? MinSlots : FSlots.size();
+    while (Slots < 2 * N)
+        Slots *= 2;
+    if (FSlots.size() != Slots) {
+        Rehash(Slots);
     } else {
         for (size_t I = From; I < N; ++I)
             Link(static_cast<int>(I));
@@ -108,7 +120,16 @@ int TSST2::FindOrAdd(uint8_t Options, const uint8_t* Chars, size_t Len)
     const uint32_t Key = KeyOf(Chars, Len);
     IndexPending();
     const int Found = FindLinked(Key, Options, Chars, Len);
-    return Found >= 0 ? Found : AppendRec(Options, Chars, Len, {}, {}, Key);
+    if (Found >= 0)
+        return Found;
+    const int Index = AppendRec(Options, Chars, Len, {}, {}, Key);
+    // Known to be the only entry with its text: placed without the lookup
+    // Link would make, unless the index is due to grow first.
+    if (FSlots.size() >= 2 * FEntries.size()) {
+        Place(Key, Index);
+        FIndexed = FEntries.size();
+    }
+    return Index;
 }
 
 int TSST2::AddString(std::string_view Text)
@@ -170,6 +191,6 @@ void TSST2::Clear()
 {
     FEntries.clear();
     FBytes.clear();
-    FHead.clear();
+    FSlots.clear();
     FIndexed = 0;
 }

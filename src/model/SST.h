@@ -79,7 +79,6 @@ private:
         uint32_t CharCount;
         uint32_t RunCount;
         uint32_t ExtSize;
-        int32_t NextSameBucket; // next lower linked index in the bucket, or -1
         uint32_t Key;           // the index's hash of the characters, once Keyed
         uint8_t Options;
         bool Keyed;
@@ -96,11 +95,20 @@ private:
     // The linked entry with these characters, or -1.
     int FindLinked(uint32_t Key, uint8_t Options, const uint8_t* Chars, size_t Len) const;
     void Link(int Index);
-    void Rehash(size_t Buckets);
+    // Puts an entry known to be absent from the index into it.
+    void Place(uint32_t Key, int Index);
+    void Rehash(size_t Slots);
 
     std::vector<TRec> FEntries;
     std::vector<uint8_t> FBytes;
-    std::vector<int32_t> FHead; // the highest index per bucket, or -1
+    // The index: open addressing with linear probing over a power of two
+    // of slots, each an entry's key and position (-1: a free slot), so a
+    // probe reads entries only where the keys agree.
+    struct TSlot {
+        uint32_t Key;
+        int32_t Index;
+    };
+    std::vector<TSlot> FSlots;
     size_t FIndexed = 0; // entries linked into the index: the first FIndexed
     int FMaxBufSize = 8224;
     int FCodepage = 1200;
