@@ -277,11 +277,12 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
 {
     constexpr size_t KindCount = std::size(CellKinds);
     // Cells are formatted a window at a time, the window cut into parts that
-    // run side by side. The calling thread fills the blocks from the window
-    // before (in cell order) while the other parts are formatted, so it
-    // takes the smaller first part.
+    // run side by side. Meanwhile the calling thread, in a part of its own,
+    // fills the blocks from the window before (in cell order) and gathers the
+    // cells of the window after, then takes formatting parts left untaken.
+    // Two windows take turns: the one filled from is the one gathered into
+    // next, by the same thread, and filling reads only its texts.
     constexpr size_t WindowSize = size_t(1) << 15;
-    constexpr size_t FirstPartWeight = 2, PartWeight = 3;
     struct TWindow {
         std::vector<TCell*> Cells;
         std::vector<TFormattedCells> Parts;
@@ -335,31 +336,44 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
         const std::string SheetTarget = "XLS.Sheets[" + std::to_string(S) + "].";
         Target = &SheetTarget;
         Sheet.Cells.BeginIterate();
-        for (TWindow* W = Windows;; W = W == Windows ? Windows + 1 : Windows) {
-            W->Cells.clear();
-            for (TCell* Cell = nullptr; W->Cells.size() < WindowSize && (Cell = Sheet.Cells.GetNext());)
-                W->Cells.push_back(Cell);
-            if (W->Cells.empty())
-                break;
+        const auto Gather = [&Sheet](TWindow& W) {
+            W.Cells.clear();
+            for (TCell* Cell = nullptr; W.Cells.size() < WindowSize && (Cell = Sheet.Cells.GetNext());)
+                W.Cells.push_back(Cell);
+        };
+        TWindow* W = Windows;
+        Gather(*W);
+        while (!W->Cells.empty()) {
+            TWindow* const Next = W == Windows ? Windows + 1 : Windows;
+            const bool More = W->Cells.size() == WindowSize;
             const size_t Count = W->Cells.size();
             W->PartCount = PartsFor(Count);
             if (W->Parts.size() < W->PartCount)
                 W->Parts.resize(W->PartCount);
-            const size_t Weights = FirstPartWeight + PartWeight * (W->PartCount - 1);
-            const auto PartFirst = [&](size_t P) {
-                return P == 0 ? 0 : Count * (FirstPartWeight + PartWeight * (P - 1)) / Weights;
-            };
-            Runner.Run(W->PartCount, [&](size_t P) {
-                if (P == 0)
+            const auto Work = [&](size_t P) {
+                if (P == 0) {
                     Fill();
-                const size_t First = PartFirst(P);
+                    if (More)
+                        Gather(*Next);
+                    else
+                        Next->Cells.clear();
+                    return;
+                }
+                --P;
+                const size_t First = PartStart(Count, W->PartCount, P);
                 W->Parts[P].Clear();
                 FormatCells(Ctx, Sheet, SheetTarget,
-                            std::span<TCell* const>(W->Cells).subspan(First, PartFirst(P + 1) - First), W->Parts[P]);
-            });
+                            std::span<TCell* const>(W->Cells).subspan(First, PartStart(Count, W->PartCount, P + 1) - First),
+                            W->Parts[P]);
+            };
+            if (W->PartCount > 1) {
+                Runner.Run(W->PartCount + 1, Work);
+            } else {
+                Work(0);
+                Work(1);
+            }
             Pending = W;
-            if (Count < WindowSize)
-                break;
+            W = Next;
         }
         // Blocks do not cross sheets.
         Fill();
