@@ -4,13 +4,27 @@
 #include "TextCodec.h"
 #include "XLSUtils.h"
 
+#include <bit>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string_view>
 
 namespace {
 constexpr size_t MinSlots = 2048;
+
+// A key's home slot takes all its bits through an odd multiplier drawn once
+// per run, so that texts made to agree in a few bits of their keys do not
+// pile up in one run of slots: that would need whole keys alike.
+const uint64_t SlotMix =
+    (static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull) |
+    1;
 } // namespace
+
+size_t TSST2::HomeSlot(uint32_t Key) const
+{
+    return static_cast<size_t>((Key * SlotMix) >> FSlotShift);
+}
 
 uint32_t TSST2::KeyOf(const uint8_t* Chars, size_t Len)
 {
@@ -21,6 +35,7 @@ uint32_t TSST2::KeyOf(const uint8_t* Chars, size_t Len)
 void TSST2::Rehash(size_t Slots)
 {
     FSlots.assign(Slots, TSlot{0, -1});
+    FSlotShift = 64 - static_cast<unsigned>(std::countr_zero(Slots));
     for (size_t I = 0; I < FIndexed; ++I)
         Link(static_cast<int>(I));
 }
@@ -30,7 +45,7 @@ int TSST2::FindLinked(uint32_t Key, uint8_t Options, const uint8_t* Chars, size_
     if (FSlots.empty())
         return -1;
     const size_t Mask = FSlots.size() - 1;
-    for (size_t S = Key & Mask;; S = (S + 1) & Mask) {
+    for (size_t S = HomeSlot(Key);; S = (S + 1) & Mask) {
         const TSlot Slot = FSlots[S];
         if (Slot.Index < 0)
             return -1;
@@ -46,7 +61,7 @@ int TSST2::FindLinked(uint32_t Key, uint8_t Options, const uint8_t* Chars, size_
 void TSST2::Place(uint32_t Key, int Index)
 {
     const size_t Mask = FSlots.size() - 1;
-    size_t S = Key & Mask;
+    size_t S = HomeSlot(Key);
     while (FSlots[S].Index >= 0)
         S = (S + 1) & Mask;
     FSlots[S] = TSlot{Key, Index};

@@ -109,6 +109,8 @@ private:
         int32_t Index;
     };
     std::vector<TSlot> FSlots;
+    unsigned FSlotShift = 64; // 64 less the bits of a slot number
+    size_t HomeSlot(uint32_t Key) const;
     size_t FIndexed = 0; // entries linked into the index: the first FIndexed
     int FMaxBufSize = 8224;
     int FCodepage = 1200;
