@@ -6,8 +6,8 @@
 #      valgrind's memcheck, which also sees reads of uninitialised memory;
 #      any error or leak fails;
 #   3. the generator and the cell dump, which format on several threads,
-#      built with ThreadSanitizer (build-tsan/): their tests and the unit of
-#      every corpus file;
+#      built with ThreadSanitizer (build-tsan/): their tests, the output
+#      written while reading, and the unit and cell dump of every corpus file;
 #   4. each fuzz target for a bounded time on its corpus (scripts/fuzz.sh).
 # Usage: scripts/ci_sanitize.sh [asan] [valgrind] [tsan] [fuzz]   (default: all)
 set -euo pipefail
@@ -39,14 +39,19 @@ for step in "${STEPS[@]}"; do
       cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULON_SANITIZE=thread \
         -DTABULON_GUI=OFF -DTABULON_BENCH=OFF -DTABULON_WERROR=OFF \
         $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
-      cmake --build build-tsan --target test_codegen tabulon -j"$(nproc)"
+      cmake --build build-tsan --target test_codegen test_cli tabulon -j"$(nproc)"
       TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_codegen
+      # The output written while the workbook is read.
+      TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_cli --gtest_filter='EarlyWrite*'
       if [ -d "$CORPUS" ]; then
         find "$CORPUS" -type f ! -name '*.md' ! -name '*.tsv' -print0 | sort -z |
           while IFS= read -r -d '' f; do
-            # A file the reader refuses is no failure here; a race is.
-            TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/src/cli/tabulon "$f" -o /dev/null 2>/dev/null ||
-              { rc=$?; if [ $rc = 66 ]; then echo "ThreadSanitizer: $f" >&2; exit 1; fi; }
+            # A file the reader refuses is no failure here; a race is. Both
+            # go to the null device, so both are written while reading.
+            for cmd in "" --dump-cells; do
+              TSAN_OPTIONS="halt_on_error=1 exitcode=66" build-tsan/src/cli/tabulon $cmd "$f" -o /dev/null 2>/dev/null ||
+                { rc=$?; if [ $rc = 66 ]; then echo "ThreadSanitizer: $f $cmd" >&2; exit 1; fi; }
+            done
           done
       fi
       ;;

@@ -521,29 +521,31 @@ void RecFORMULA(TReadContext& Ctx, const TBiffRecord& R)
 
 std::span<const TRecordHandler> CellHandlers()
 {
+    // BIFF2 cells may add formats, and LABEL and RSTRING add to the string
+    // table: they reach the workbook. The others change only their sheet.
     static const TRecordHandler Rows[] = {
         {brDIMENSIONS2, RecDIMENSIONS, TNeeds::Sheet},
-        {brDIMENSIONS, RecDIMENSIONS, TNeeds::Sheet},
+        {brDIMENSIONS, RecDIMENSIONS, TNeeds::Sheet, TReach::Sheet},
         {brBLANK2, RecBLANK<ReadCellHeader2>, TNeeds::Sheet},
         {brINTEGER2, RecINTEGER2, TNeeds::Sheet},
         {brNUMBER2, RecNUMBER<ReadCellHeader2>, TNeeds::Sheet},
         {brLABEL2, RecLABEL2, TNeeds::Sheet},
         {brBOOLERR2, RecBOOLERR<ReadCellHeader2>, TNeeds::Sheet},
-        {brFORMULA, RecFORMULA, TNeeds::Sheet},
-        {brTABLE, RecTABLE, TNeeds::Sheet},
-        {brFORMULA3, RecFORMULA, TNeeds::Sheet},
-        {brFORMULA4, RecFORMULA, TNeeds::Sheet},
-        {brRK_7E, RecRK, TNeeds::Sheet},
-        {brRK, RecRK, TNeeds::Sheet},
-        {brMULRK, RecMULRK, TNeeds::Sheet},
-        {brMULBLANK, RecMULBLANK, TNeeds::Sheet},
+        {brFORMULA, RecFORMULA, TNeeds::Sheet, TReach::Sheet},
+        {brTABLE, RecTABLE, TNeeds::Sheet, TReach::Sheet},
+        {brFORMULA3, RecFORMULA, TNeeds::Sheet, TReach::Sheet},
+        {brFORMULA4, RecFORMULA, TNeeds::Sheet, TReach::Sheet},
+        {brRK_7E, RecRK, TNeeds::Sheet, TReach::Sheet},
+        {brRK, RecRK, TNeeds::Sheet, TReach::Sheet},
+        {brMULRK, RecMULRK, TNeeds::Sheet, TReach::Sheet},
+        {brMULBLANK, RecMULBLANK, TNeeds::Sheet, TReach::Sheet},
         {brRSTRING, RecLABEL, TNeeds::Sheet},
-        {brLABELSST, RecLABELSST, TNeeds::Sheet},
+        {brLABELSST, RecLABELSST, TNeeds::Sheet, TReach::Sheet},
         {brIXFE, RecIXFE, TNeeds::Sheet},
-        {brBLANK, RecBLANK<ReadCellHeader>, TNeeds::Sheet},
-        {brNUMBER, RecNUMBER<ReadCellHeader>, TNeeds::Sheet},
+        {brBLANK, RecBLANK<ReadCellHeader>, TNeeds::Sheet, TReach::Sheet},
+        {brNUMBER, RecNUMBER<ReadCellHeader>, TNeeds::Sheet, TReach::Sheet},
         {brLABEL, RecLABEL, TNeeds::Sheet},
-        {brBOOLERR, RecBOOLERR<ReadCellHeader>, TNeeds::Sheet},
+        {brBOOLERR, RecBOOLERR<ReadCellHeader>, TNeeds::Sheet, TReach::Sheet},
     };
     return Rows;
 }

@@ -417,10 +417,12 @@ std::span<const TRecordHandler> GlobalsHandlers()
         {brREFRESHALL, RecREFRESHALL, TNeeds::Nothing},
         {brFILESHARING, RecFILESHARING, TNeeds::Nothing},
         {brBOOKBOOL, RecBOOKBOOL, TNeeds::Nothing},
-        {brCALCMODE, RecCALCMODE, TNeeds::Nothing},
-        {brPRECISION, RecPRECISION, TNeeds::Nothing},
+        // Calculation settings stand in every sheet's substream; they set
+        // flags of the workbook that nothing reads while it is read.
+        {brCALCMODE, RecCALCMODE, TNeeds::Nothing, TReach::Sheet},
+        {brPRECISION, RecPRECISION, TNeeds::Nothing, TReach::Sheet},
         {brHIDEOBJ, RecHIDEOBJ, TNeeds::Nothing},
-        {brSAVERECALC, RecSAVERECALC, TNeeds::Nothing},
+        {brSAVERECALC, RecSAVERECALC, TNeeds::Nothing, TReach::Sheet},
         {brPROT4REV, RecPROT4REV, TNeeds::Nothing},
         {brCOUNTRY, RecCOUNTRY, TNeeds::Nothing},
         {brWRITEACCESS, RecWRITEACCESS, TNeeds::Nothing},

@@ -127,6 +127,20 @@ public:
     // Tells every subject that a substream has ended.
     void EndSubstream();
 
+    // The observer that wants to hear before a record of workbook reach is
+    // handled (see TReach); nullptr when none does.
+    TReadObserver* Watch = nullptr;
+    // Tells the observer, once: the record about to be handled reaches
+    // beyond its sheet.
+    void BeforeSharedChange()
+    {
+        if (Watch) {
+            TReadObserver* const Told = Watch;
+            Watch = nullptr;
+            Told->BeforeSharedChange();
+        }
+    }
+
 private:
     // The sheet of index FSheetFor, as last looked up: a read only ever adds
     // sheets, so it stays where it is until the read ends. Every record asks

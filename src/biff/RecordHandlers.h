@@ -23,10 +23,20 @@ using TRecordHandlerFn = void (*)(TReadContext& Ctx, const TBiffRecord& R);
 // substreams) is skipped.
 enum class TNeeds : uint8_t { Nothing, Sheet };
 
+// What a handler may change in a BIFF5 or BIFF8 workbook: anything (the
+// default), or only the sheet being read (its cells, rows, columns and
+// settings), the reader's own state and flags of the workbook that nothing
+// reads while it is read (the calculation settings). While the workbook is
+// read, other threads may read the sheets read before and what the workbook
+// globals made; a record of workbook reach stops them first (see
+// TReadObserver).
+enum class TReach : uint8_t { Workbook, Sheet };
+
 struct TRecordHandler {
     uint16_t Id;
     TRecordHandlerFn Handler;
     TNeeds Needs;
+    TReach Reach = TReach::Workbook;
 };
 
 // The rows of each subject, each defined in the subject's file.

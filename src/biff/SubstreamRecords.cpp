@@ -131,6 +131,8 @@ void RecBOF(TReadContext& Ctx, const TBiffRecord& R)
     Body.Skip(2, "the BIFF version");
     const uint16_t Type = Body.U16("the substream type");
     if (Type == bsChart) {
+        // A chart takes charts and sheet names beyond its sheet.
+        Ctx.BeforeSharedChange();
         ReadChart(Ctx);
         return;
     }
@@ -166,11 +168,13 @@ void RecBOF(TReadContext& Ctx, const TBiffRecord& R)
 std::span<const TRecordHandler> SubstreamHandlers()
 {
     static const TRecordHandler Rows[] = {
-        {brBOF2, RecBOF, TNeeds::Nothing},
-        {brBOF3, RecBOF, TNeeds::Nothing},
-        {brBOF4, RecBOF, TNeeds::Nothing},
-        {brBOF, RecBOF, TNeeds::Nothing},
-        {brEOF, RecEOF, TNeeds::Nothing},
+        // A sheet's BOF adds the sheet (a chart's tells the reach itself),
+        // and its EOF ends it.
+        {brBOF2, RecBOF, TNeeds::Nothing, TReach::Sheet},
+        {brBOF3, RecBOF, TNeeds::Nothing, TReach::Sheet},
+        {brBOF4, RecBOF, TNeeds::Nothing, TReach::Sheet},
+        {brBOF, RecBOF, TNeeds::Nothing, TReach::Sheet},
+        {brEOF, RecEOF, TNeeds::Nothing, TReach::Sheet},
         {brFILEPASS, RecFILEPASS, TNeeds::Nothing},
         {brBOUNDSHEET, RecBOUNDSHEET, TNeeds::Nothing},
     };

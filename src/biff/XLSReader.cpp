@@ -102,6 +102,9 @@ template <typename TOpen> void TXLSReader::Run(TOpen&& Open)
     const TRecordHandler* const Rows = Table.Rows.data();
     const char* const* const Contexts = Table.Contexts.data();
     int ProgressCount = 0;
+    // The observer and the last sheet it has been told of.
+    TReadObserver* const Observer = FOwner.ReadObserver;
+    int SheetsTold = -1;
     TBiffHeader Header;
     TBiffRecord Record;
     try {
@@ -126,11 +129,19 @@ template <typename TOpen> void TXLSReader::Run(TOpen&& Open)
             if (const uint8_t Slot = Index[Record.Id]) {
                 const TRecordHandler& Row = Rows[Slot - 1u];
                 Record.Context = Contexts[Slot - 1u];
+                if (Ctx.Watch && Row.Reach != TReach::Sheet) [[unlikely]]
+                    Ctx.BeforeSharedChange();
                 if (Row.Needs == TNeeds::Nothing || Ctx.HasSheet())
                     Row.Handler(Ctx, Record);
             } else if (IsBOFId(Record.Id)) {
                 Record.Context = nullptr;
                 RecBOF(Ctx, Record);
+            }
+            if (Observer && Ctx.SheetIndex > SheetsTold &&
+                (Ctx.State == TReadState::Between || Ctx.State == TReadState::Done)) [[unlikely]] {
+                // A sheet's substream has ended: no later record goes to it.
+                SheetsTold = Ctx.SheetIndex;
+                Ctx.Watch = Observer->SheetRead(SheetsTold) ? Observer : nullptr;
             }
             FRecRing[++FRecNewest % FRecRing.size()] = static_cast<int32_t>(FStream.Position());
         }

@@ -5,6 +5,7 @@
 #include "codegen/LineSink.h"
 #include "codegen/ModelDump.h"
 #include "codegen/PascalText.h"
+#include "codegen/SheetFeed.h"
 #include "codegen/UnitGenerator.h"
 #include "model/Tabulon.h"
 
@@ -18,6 +19,12 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -183,6 +190,57 @@ std::string Quoted(const std::string& Path)
     return "\"" + Path + "\"";
 }
 
+// The thread that writes a workbook's output while the workbook is read
+// (see SheetFeed.h). Its failures are kept for the caller to tell.
+class TEarlyWriter {
+public:
+    explicit TEarlyWriter(TSheetFeed& Feed) : FFeed(Feed) {}
+    ~TEarlyWriter() { End(false); }
+    TEarlyWriter(const TEarlyWriter&) = delete;
+    TEarlyWriter& operator=(const TEarlyWriter&) = delete;
+
+    // Runs Write on the thread; without a thread to be had, nothing is
+    // started and the output is written after the read.
+    template <typename TWrite> void Start(TWrite&& Write)
+    {
+        try {
+            FThread = std::thread([this, Write] {
+                try {
+                    Write();
+                } catch (const TReadStopped&) {
+                    // The feed's Stopped() tells why.
+                } catch (...) {
+                    FFailure = std::current_exception();
+                }
+                FFeed.WriterEnded();
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    bool Started() const { return FStarted || FThread.joinable(); }
+    // The read has ended (Ok: it succeeded); waits for the writer.
+    void End(bool Ok)
+    {
+        if (!FThread.joinable())
+            return;
+        FStarted = true;
+        FFeed.ReadEnded(Ok);
+        FThread.join();
+    }
+    // Throws what ended the writer, if anything did.
+    void Rethrow() const
+    {
+        if (FFailure)
+            std::rethrow_exception(FFailure);
+    }
+
+private:
+    TSheetFeed& FFeed;
+    std::thread FThread;
+    bool FStarted = false;
+    std::exception_ptr FFailure;
+};
+
 // One run of the command line over its workbooks.
 class TRun {
 public:
@@ -339,17 +397,37 @@ private:
         XLS.ReadBytes(std::move(Bytes));
     }
 
-    // Writes what the command makes of the workbook to Stream.
-    void WriteOutput(TTabulon& XLS, const std::string& Book, std::ostream& Stream)
+    // Whether the output of a workbook may be written while the workbook is
+    // read: only where a read that fails leaves no trace of it. A regular
+    // file is written through a temporary file, which then goes, and the
+    // null device keeps nothing; standard output, pipes and other devices
+    // get their text only after a read that succeeded.
+    bool WritesWhileReading(const std::string& Target) const
+    {
+        const TCommand Command = CommandOf(FOpt);
+        if ((Command != TCommand::Unit && Command != TCommand::DumpCells) || Target.empty() || Target == "-")
+            return false;
+        struct stat Info {};
+        if (::stat(Target.c_str(), &Info) != 0)
+            return errno == ENOENT;
+        if (S_ISREG(Info.st_mode))
+            return true;
+        struct stat Null {};
+        return S_ISCHR(Info.st_mode) && ::stat("/dev/null", &Null) == 0 && Info.st_rdev == Null.st_rdev;
+    }
+
+    // Writes what the command makes of the workbook to Stream; with a feed,
+    // while the workbook is read.
+    void WriteOutput(TTabulon& XLS, const std::string& Book, std::ostream& Stream, TSheetFeed* Feed = nullptr)
     {
         switch (CommandOf(FOpt)) {
         case TCommand::Unit: {
             TStreamSink Sink(Stream);
-            GenerateUnit(XLS, UnitOptions(Book), Sink);
+            GenerateUnit(XLS, UnitOptions(Book), Sink, Feed);
             Sink.Flush();
             break;
         }
-        case TCommand::DumpCells: DumpCells(XLS, Stream); break;
+        case TCommand::DumpCells: DumpCells(XLS, Stream, Feed); break;
         case TCommand::DumpModel: WriteModelDump(XLS, Stream); break;
         case TCommand::Pictures: break;
         }
@@ -404,23 +482,50 @@ private:
         }
 
         TTabulon XLS;
+        // Where it may, the output is written while the workbook is read.
+        std::optional<TOutputFile> Early;
+        if (WritesWhileReading(Target)) {
+            try {
+                Early.emplace(Target, FConsole.Out);
+            } catch (const TWriteError&) {
+                // Told after the read, as when nothing is written early.
+            }
+        }
+        TSheetFeed Feed(XLS);
+        TEarlyWriter Writer(Feed);
         try {
             PrepareRead(XLS, Book);
+            if (Early)
+                Writer.Start([&] { WriteOutput(XLS, Book, Early->Stream(), &Feed); });
+            if (Writer.Started())
+                XLS.ReadObserver = &Feed;
             Read(XLS, Book);
             EndProgressLine();
         } catch (const std::bad_alloc&) {
+            Writer.End(false);
             return Fail("cannot read " + BookName(Book) + ": out of memory");
         } catch (const std::exception& E) {
+            Writer.End(false);
             return Fail("cannot read " + BookName(Book) + ": " + OneLine(E.what()) + PasswordHint(XLS));
         }
+        Writer.End(true);
+        XLS.ReadObserver = nullptr;
+        // Output written while reading that the read made void goes.
+        if (Early && (!Writer.Started() || Feed.Stopped()))
+            Early.reset();
 
         if (CommandOf(FOpt) == TCommand::Pictures)
             return WritePictures(XLS, Book);
 
         try {
-            TOutputFile File(Target, FConsole.Out);
-            WriteOutput(XLS, Book, File.Stream());
-            File.Commit();
+            if (Early) {
+                Writer.Rethrow();
+                Early->Commit();
+            } else {
+                TOutputFile File(Target, FConsole.Out);
+                WriteOutput(XLS, Book, File.Stream());
+                File.Commit();
+            }
         } catch (const TWriteError& E) {
             return Fail("cannot write " + OutputName(Target) + ": " + E.what());
         } catch (const std::bad_alloc&) {

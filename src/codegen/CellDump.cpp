@@ -2,6 +2,7 @@
 
 #include "CellValueEmitter.h"
 #include "ParallelParts.h"
+#include "SheetFeed.h"
 #include "model/CellStorage.h"
 #include "model/Tabulon.h"
 #include "model/XLSUtils.h"
@@ -155,7 +156,7 @@ void DumpCellLines(TSheet& Sheet, std::string_view SheetField, std::span<TCell* 
 
 } // namespace
 
-void DumpCells(TTabulon& XLS, std::ostream& Out)
+void DumpCells(TTabulon& XLS, std::ostream& Out, TSheetFeed* Feed)
 {
     // Cells are dumped a window at a time, the window cut into parts that run
     // side by side; the parts' texts are written in order.
@@ -163,13 +164,18 @@ void DumpCells(TTabulon& XLS, std::ostream& Out)
     std::vector<TCell*> Window;
     TPartRunner Runner;
     std::vector<std::string> Parts;
-    for (int S = 0; S < XLS.Sheets().Count(); ++S) {
-        TSheet& Sheet = XLS.Sheets()[S];
+    for (int S = 0;; ++S) {
+        TSheet* const Found = Feed ? Feed->Sheet(S) : S < XLS.Sheets().Count() ? &XLS.Sheets()[S] : nullptr;
+        if (!Found)
+            break;
+        TSheet& Sheet = *Found;
         TCellStorage& Cells = Sheet.Cells;
         char SheetField[16];
         const std::string_view Field(SheetField, std::to_chars(SheetField, SheetField + sizeof SheetField, S).ptr);
         Cells.BeginIterate();
         for (;;) {
+            if (Feed)
+                Feed->CheckStop();
             Window.clear();
             for (TCell* Cell = nullptr; Window.size() < WindowSize && (Cell = Cells.GetNext());)
                 Window.push_back(Cell);
@@ -179,13 +185,20 @@ void DumpCells(TTabulon& XLS, std::ostream& Out)
             const size_t PartCount = PartsFor(Count);
             if (Parts.size() < PartCount)
                 Parts.resize(PartCount);
-            Runner.Run(PartCount, [&](size_t P) {
+            const auto Work = [&](size_t P) {
                 const size_t First = PartStart(Count, PartCount, P);
                 Parts[P].clear();
                 DumpCellLines(Sheet, Field,
                               std::span<TCell* const>(Window).subspan(First, PartStart(Count, PartCount, P + 1) - First),
                               Parts[P]);
-            });
+            };
+            // While the workbook is still read, the reader has the other core.
+            if (Feed && Feed->Reading()) {
+                for (size_t P = 0; P < PartCount; ++P)
+                    Work(P);
+            } else {
+                Runner.Run(PartCount, Work);
+            }
             for (size_t P = 0; P < PartCount; ++P)
                 Out.write(Parts[P].data(), static_cast<std::streamsize>(Parts[P].size()));
             if (Count < WindowSize)

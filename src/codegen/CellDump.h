@@ -13,5 +13,8 @@
 #include <ostream>
 
 class TTabulon;
+class TSheetFeed;
 
-void DumpCells(TTabulon& XLS, std::ostream& Out);
+// With a feed, each sheet is dumped as soon as the feed has it (see
+// SheetFeed.h); throws TReadStopped when the feed stops the dump.
+void DumpCells(TTabulon& XLS, std::ostream& Out, TSheetFeed* Feed = nullptr);

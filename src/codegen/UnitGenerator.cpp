@@ -1,6 +1,7 @@
 #include "UnitGenerator.h"
 
 #include "PascalText.h"
+#include "SheetFeed.h"
 #include "UnitGeneratorTables.h"
 #include "model/Tabulon.h"
 
@@ -91,6 +92,26 @@ int EmittedFormatIndex(const TEmitContext& Ctx, int FormatIndex)
 
 void GenerateUnit(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out)
 {
+    GenerateUnit(XLS, Options, Out, nullptr);
+}
+
+void GenerateUnit(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out, TSheetFeed* Feed)
+{
+    // Which form the cell values and row records take decides the unit's
+    // first lines. With a feed it is known as soon as the sheets read hold
+    // enough cells and row records for tables; else once the read has ended.
+    bool CellTables = false;
+    bool RowTables = false;
+    const bool Early = Feed && Feed->WaitFor([&](std::span<TSheet* const> Read) {
+        return (!Options.Values || CellValuesAsTables(Read)) && (!Options.Rows || RowsAsTables(Read));
+    });
+    if (Early) {
+        CellTables = Options.Values;
+        RowTables = Options.Rows;
+    } else {
+        CellTables = Options.Values && CellValuesAsTables(XLS);
+        RowTables = Options.Rows && RowsAsTables(XLS);
+    }
     TSheets& Sheets = XLS.Sheets();
 
     auto Procedure = [&](const char* Name, auto&& Body) {
@@ -116,8 +137,6 @@ void GenerateUnit(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out)
     Out.AddLine("");
     Out.AddLine("implementation");
     Out.AddLine("");
-    const bool CellTables = Options.Values && CellValuesAsTables(XLS);
-    const bool RowTables = Options.Rows && RowsAsTables(XLS);
     WriteTableTypes(Out, CellTables, RowTables);
 
     if (Options.Formatting) {
@@ -131,8 +150,11 @@ void GenerateUnit(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out)
         });
     }
     if (CellTables)
-        WriteCellValueTables(XLS, Options, Out);
-    else if (Options.Values)
+        WriteCellValueTables(XLS, Options, Out, Feed);
+    // The rest needs the whole workbook.
+    if (Feed)
+        Feed->WaitForRead();
+    if (!CellTables && Options.Values)
         Procedure("AddCellValues", PerSheet(EmitCellValues));
     if (Options.Merged)
         Procedure("AddMergedCells", PerSheet(EmitMergedCells));

@@ -7,6 +7,7 @@
 #include <string>
 
 class TTabulon;
+class TSheetFeed;
 
 struct TUnitOptions {
     bool Formatting = true; // "Cell formatting": fonts and formats, format indexes of cells
@@ -25,6 +26,10 @@ struct TEmitContext {
 };
 
 void GenerateUnit(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out);
+// The same while the workbook is being read: the cell values of each sheet
+// are written as soon as the feed has it, the rest once the read has ended.
+// Throws TReadStopped when the feed stops it.
+void GenerateUnit(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out, TSheetFeed* Feed);
 
 // The format index a generated line names for a cell, row or column: 0
 // without "Cell formatting", and 0 for an index the rebuilt workbook holds no

@@ -3,6 +3,7 @@
 #include "CellValueEmitter.h"
 #include "ParallelParts.h"
 #include "PascalText.h"
+#include "SheetFeed.h"
 #include "model/Tabulon.h"
 
 #include <algorithm>
@@ -146,6 +147,22 @@ bool RowsAsTables(const TTabulon& XLS)
     return Count > BlockSize;
 }
 
+bool CellValuesAsTables(std::span<TSheet* const> Sheets)
+{
+    long Count = 0;
+    for (const TSheet* Sheet : Sheets)
+        Count += Sheet->Cells.Count();
+    return Count > BlockSize;
+}
+
+bool RowsAsTables(std::span<TSheet* const> Sheets)
+{
+    long Count = 0;
+    for (const TSheet* Sheet : Sheets)
+        Count += Sheet->RowInfoCount();
+    return Count > BlockSize;
+}
+
 void WriteTableTypes(TLineSink& Out, bool Cells, bool Rows)
 {
     if (!Cells && !Rows)
@@ -273,7 +290,7 @@ void FormatCells(const TEmitContext& Ctx, TSheet& Sheet, const std::string& Targ
 
 } // namespace
 
-void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out)
+void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out, TSheetFeed* Feed)
 {
     constexpr size_t KindCount = std::size(CellKinds);
     // Cells are formatted a window at a time, the window cut into parts that
@@ -331,8 +348,11 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
         }
         Pending = nullptr;
     };
-    for (int S = 0; S < XLS.Sheets().Count(); ++S) {
-        TSheet& Sheet = XLS.Sheets()[S];
+    for (int S = 0;; ++S) {
+        TSheet* const Found = Feed ? Feed->Sheet(S) : S < XLS.Sheets().Count() ? &XLS.Sheets()[S] : nullptr;
+        if (!Found)
+            break;
+        TSheet& Sheet = *Found;
         const std::string SheetTarget = "XLS.Sheets[" + std::to_string(S) + "].";
         Target = &SheetTarget;
         Sheet.Cells.BeginIterate();
@@ -344,6 +364,8 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
         TWindow* W = Windows;
         Gather(*W);
         while (!W->Cells.empty()) {
+            if (Feed)
+                Feed->CheckStop();
             TWindow* const Next = W == Windows ? Windows + 1 : Windows;
             const bool More = W->Cells.size() == WindowSize;
             const size_t Count = W->Cells.size();
@@ -366,11 +388,12 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
                             std::span<TCell* const>(W->Cells).subspan(First, PartStart(Count, W->PartCount, P + 1) - First),
                             W->Parts[P]);
             };
-            if (W->PartCount > 1) {
+            // While the workbook is still read, the reader has the other core.
+            if (W->PartCount > 1 && !(Feed && Feed->Reading())) {
                 Runner.Run(W->PartCount + 1, Work);
             } else {
-                Work(0);
-                Work(1);
+                for (size_t P = 0; P <= W->PartCount; ++P)
+                    Work(P);
             }
             Pending = W;
             W = Next;

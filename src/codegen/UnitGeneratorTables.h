@@ -12,13 +12,22 @@
 
 #include "UnitGenerator.h"
 
+#include <span>
+
+class TSheet;
+class TSheetFeed;
+
 // Whether the cell values, the row records are written as tables.
 bool CellValuesAsTables(TTabulon& XLS);
 bool RowsAsTables(const TTabulon& XLS);
+// Whether these sheets alone hold enough cells, row records for tables.
+bool CellValuesAsTables(std::span<TSheet* const> Sheets);
+bool RowsAsTables(std::span<TSheet* const> Sheets);
 
 // The record types of the tables; due after "implementation".
 void WriteTableTypes(TLineSink& Out, bool Cells, bool Rows);
 // The constants and procedures of AddCellValues and AddRows in table form,
-// ending with the procedure that calls the others.
-void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out);
+// ending with the procedure that calls the others. With a feed, the sheets
+// are taken from it as they are read.
+void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out, TSheetFeed* Feed = nullptr);
 void WriteRowTables(const TTabulon& XLS, TLineSink& Out);

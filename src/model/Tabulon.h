@@ -60,6 +60,20 @@ class TEncodeFormula;
 using TPalette = std::array<uint32_t, ExcelColorCount>;
 extern const TPalette DefaultPalette;
 
+// Follows a read from the reading thread, so that another thread can work
+// on the sheets already read while the rest is read.
+class TReadObserver {
+public:
+    virtual ~TReadObserver() = default;
+    // Sheet Index and every sheet before it are read: no later record
+    // changes them. Returns whether BeforeSharedChange is wanted from now on.
+    virtual bool SheetRead(int Index) = 0;
+    // The next record may change more than the sheet being read (the
+    // string table, fonts, formats, names, ...): what reads the workbook
+    // beside the reader must stop before this returns. Told once at most.
+    virtual void BeforeSharedChange() = 0;
+};
+
 class TTabulon {
 public:
     TTabulon();
@@ -177,6 +191,8 @@ public:
     bool ReadOnly = false;
     // Called by the reader with the progress of a read.
     std::function<void(int)> OnProgress;
+    // Told of each sheet as it is read, when set.
+    TReadObserver* ReadObserver = nullptr;
     std::function<void()> OnFunction;
 
     // Set by workbook-globals records; nothing else reads them.
