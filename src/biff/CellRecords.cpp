@@ -521,8 +521,9 @@ void RecFORMULA(TReadContext& Ctx, const TBiffRecord& R)
 
 std::span<const TRecordHandler> CellHandlers()
 {
-    // BIFF2 cells may add formats, and LABEL and RSTRING add to the string
-    // table: they reach the workbook. The others change only their sheet.
+    // BIFF2 cells may add formats: they reach the workbook. The others
+    // change only their sheet; LABEL and RSTRING also add to the string
+    // table, which keeps every entry where it is.
     static const TRecordHandler Rows[] = {
         {brDIMENSIONS2, RecDIMENSIONS, TNeeds::Sheet},
         {brDIMENSIONS, RecDIMENSIONS, TNeeds::Sheet, TReach::Sheet},
@@ -539,12 +540,12 @@ std::span<const TRecordHandler> CellHandlers()
         {brRK, RecRK, TNeeds::Sheet, TReach::Sheet},
         {brMULRK, RecMULRK, TNeeds::Sheet, TReach::Sheet},
         {brMULBLANK, RecMULBLANK, TNeeds::Sheet, TReach::Sheet},
-        {brRSTRING, RecLABEL, TNeeds::Sheet},
+        {brRSTRING, RecLABEL, TNeeds::Sheet, TReach::Sheet},
         {brLABELSST, RecLABELSST, TNeeds::Sheet, TReach::Sheet},
         {brIXFE, RecIXFE, TNeeds::Sheet},
         {brBLANK, RecBLANK<ReadCellHeader>, TNeeds::Sheet, TReach::Sheet},
         {brNUMBER, RecNUMBER<ReadCellHeader>, TNeeds::Sheet, TReach::Sheet},
-        {brLABEL, RecLABEL, TNeeds::Sheet},
+        {brLABEL, RecLABEL, TNeeds::Sheet, TReach::Sheet},
         {brBOOLERR, RecBOOLERR<ReadCellHeader>, TNeeds::Sheet, TReach::Sheet},
     };
     return Rows;

@@ -424,7 +424,8 @@ std::span<const TRecordHandler> GlobalsHandlers()
         {brHIDEOBJ, RecHIDEOBJ, TNeeds::Nothing},
         {brSAVERECALC, RecSAVERECALC, TNeeds::Nothing, TReach::Sheet},
         {brPROT4REV, RecPROT4REV, TNeeds::Nothing},
-        {brCOUNTRY, RecCOUNTRY, TNeeds::Nothing},
+        // Some writers put COUNTRY in sheets; its flags are like the above.
+        {brCOUNTRY, RecCOUNTRY, TNeeds::Nothing, TReach::Sheet},
         {brWRITEACCESS, RecWRITEACCESS, TNeeds::Nothing},
         {brWINDOW1, RecWINDOW1, TNeeds::Nothing},
         {brFONT, RecFONT, TNeeds::Nothing},

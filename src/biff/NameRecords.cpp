@@ -57,6 +57,9 @@ void RecEXTERNCOUNT(TReadContext& Ctx, const TBiffRecord& R)
 // add-in functions, else the encoded name of another workbook.
 void RecEXTERNSHEET(TReadContext& Ctx, const TBiffRecord& R)
 {
+    // Only a BIFF5 sheet's own list stays within its sheet.
+    if (EarlySubstream(Ctx) < 0)
+        Ctx.BeforeSharedChange();
     TNameDefs& Names = Ctx.Owner.NameDefs();
     if (Ctx.Version() >= xvExcel97) {
         TContinuedReader Reader = ContinuedReader(Ctx, R, "EXTERNSHEET");
@@ -125,6 +128,8 @@ void RecSUPBOOK(TReadContext& Ctx, const TBiffRecord& R)
 // name. Names of BIFF2 to BIFF5 belong to the last EXTERNSHEET entry.
 void RecEXTERNNAME(TReadContext& Ctx, const TBiffRecord& R)
 {
+    if (EarlySubstream(Ctx) < 0)
+        Ctx.BeforeSharedChange();
     const TExcelVersion V = Ctx.Version();
     TNameDefs& Names = Ctx.Owner.NameDefs();
     TByteCursor C = R.Cursor();
@@ -253,11 +258,13 @@ void RecNAME(TReadContext& Ctx, const TBiffRecord& R)
 std::span<const TRecordHandler> NameHandlers()
 {
     static const TRecordHandler Rows[] = {
-        {brEXTERNCOUNT, RecEXTERNCOUNT, TNeeds::Nothing},
-        {brEXTERNSHEET, RecEXTERNSHEET, TNeeds::Nothing},
+        // BIFF5 sheets keep their own EXTERNSHEET list; the handlers tell
+        // the reach of any other list themselves. Nothing reads the count.
+        {brEXTERNCOUNT, RecEXTERNCOUNT, TNeeds::Nothing, TReach::Sheet},
+        {brEXTERNSHEET, RecEXTERNSHEET, TNeeds::Nothing, TReach::Sheet},
         {brSUPBOOK, RecSUPBOOK, TNeeds::Nothing},
-        {brEXTERNNAME, RecEXTERNNAME, TNeeds::Nothing},
-        {brEXTERNNAME3, RecEXTERNNAME, TNeeds::Nothing},
+        {brEXTERNNAME, RecEXTERNNAME, TNeeds::Nothing, TReach::Sheet},
+        {brEXTERNNAME3, RecEXTERNNAME, TNeeds::Nothing, TReach::Sheet},
         {brNAME, RecNAME, TNeeds::Nothing},
         {brNAME3, RecNAME, TNeeds::Nothing},
     };

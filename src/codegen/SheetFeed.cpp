@@ -8,10 +8,11 @@ bool TSheetFeed::SheetRead(int Index)
     if (FStopped)
         return false;
     if (FSheets.empty()) {
-        // Formula texts of BIFF8 sheets name other sheets from the sheet
-        // list of the globals; without one they would read the sheets
-        // being added.
-        FConcurrent = FXLS.GetVersion() == xvExcel97 && !FXLS.NameDefs().BookSheets.empty();
+        // Formula texts name other sheets from the sheet list of the
+        // globals; without one they would read the names of sheets being
+        // added. Older workbooks keep formats in their cells and fonts
+        // among their sheets.
+        FConcurrent = FXLS.GetVersion() >= xvExcel50 && !FXLS.NameDefs().BookSheets.empty();
     }
     TSheets& Sheets = FXLS.Sheets();
     for (int S = static_cast<int>(FSheets.size()); S <= Index && S < Sheets.Count(); ++S)

@@ -5,12 +5,13 @@
 // for the read to end before it writes what needs the whole workbook.
 //
 // Besides its sheets, the writer reads what the workbook globals made
-// (fonts, formats, names, the string table). In a BIFF8 workbook with a
-// sheet list, all of that is complete when the first sheet is: a record
-// that would change any of it later stops the writer before it is handled
-// (TReadObserver::BeforeSharedChange), and the output is then written again
-// from the whole workbook, so that it is the same either way. Other
-// workbooks are written after the read, as without a feed.
+// (fonts, formats, names, the string table). In a BIFF5 or BIFF8 workbook
+// with a sheet list, all of that is complete when the first sheet is, but
+// for strings that text cells of later sheets add, which never move what is
+// there. A record that would change more stops the writer before it is
+// handled (TReadObserver::BeforeSharedChange), and the output is then
+// written again from the whole workbook, so that it is the same either way.
+// Other workbooks are written after the read, as without a feed.
 
 #include "model/Tabulon.h"
 

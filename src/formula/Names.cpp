@@ -192,8 +192,8 @@ int TNameDefs::AddExternSheet(uint16_t SupBook, uint16_t FirstSheet, bool KeepDu
 void TNameDefs::AddEarlyExternSheet(int Substream, TEarlyExternSheet Entry)
 {
     const size_t Slot = static_cast<size_t>(Substream + 1);
-    if (FEarly.size() <= Slot)
-        FEarly.resize(Slot + 1);
+    while (FEarly.size() <= Slot)
+        FEarly.push_back({});
     FEarly[Slot].push_back(std::move(Entry));
 }
 

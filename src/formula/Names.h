@@ -17,6 +17,8 @@
 
 #include "model/TabulonRecs.h"
 
+#include "model/StableVector.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -181,8 +183,10 @@ private:
     std::vector<std::unique_ptr<TWorkbookName>> FNames;
     std::vector<TExternSheet> FExternSheets;
     std::vector<std::unique_ptr<TSupBook>> FSupBooks;
-    // [0]: the workbook globals, [s + 1]: sheet s.
-    std::vector<std::vector<TEarlyExternSheet>> FEarly;
+    // [0]: the workbook globals, [s + 1]: sheet s. The lists never move:
+    // while a BIFF5 workbook is read, the formulas of the sheets read so far
+    // are decoded with theirs as the reader adds the list of the next.
+    TStableVector<std::vector<TEarlyExternSheet>> FEarly;
 };
 
 class TAreaNames;

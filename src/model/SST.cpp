@@ -4,6 +4,7 @@
 #include "TextCodec.h"
 #include "XLSUtils.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -51,9 +52,9 @@ int TSST2::FindLinked(uint32_t Key, uint8_t Options, const uint8_t* Chars, size_
             return -1;
         if (Slot.Key != Key)
             continue;
-        const TRec& R = FEntries[static_cast<size_t>(Slot.Index)];
+        const TRec& R = Rec(static_cast<size_t>(Slot.Index));
         if ((R.Options & 1) == (Options & 1) && CharBytes(R) == Len &&
-            (Len == 0 || std::memcmp(&FBytes[R.Offset], Chars, Len) == 0))
+            (Len == 0 || std::memcmp(R.Bytes, Chars, Len) == 0))
             return Slot.Index;
     }
 }
@@ -73,8 +74,8 @@ void TSST2::Place(uint32_t Key, int Index)
 // walk through all of them).
 void TSST2::Link(int Index)
 {
-    const TRec& R = FEntries[static_cast<size_t>(Index)];
-    if (FindLinked(R.Key, R.Options, FBytes.data() + R.Offset, CharBytes(R)) < 0)
+    const TRec& R = Rec(static_cast<size_t>(Index));
+    if (FindLinked(R.Key, R.Options, R.Bytes, CharBytes(R)) < 0)
         Place(R.Key, Index);
 }
 
@@ -85,19 +86,34 @@ int TSST2::AppendRec(uint8_t Options, const uint8_t* Chars, size_t Len, std::spa
     if (Len % Width != 0 || Len / Width > UINT32_MAX || Runs.size() % 4 != 0 || Runs.size() / 4 > UINT32_MAX ||
         Ext.size() > UINT32_MAX)
         throw Exception(StrFmt("Shared string of %zu character bytes does not fit its options (%.2X)", Len, Options));
+    // The bytes first, where they stay; then the entry, counted last, so
+    // that a thread handing out entries sees only finished ones.
+    const size_t Total = Len + Runs.size() + Ext.size();
+    if (Total > FBlockLeft) {
+        const size_t Size = std::max(FNextBlock, Total);
+        FBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(Size));
+        FBlockPos = FBlocks.back().get();
+        FBlockLeft = Size;
+        FNextBlock = std::min<size_t>(FNextBlock * 2, size_t(1) << 20);
+    }
     TRec R{};
-    R.Offset = FBytes.size();
+    R.Bytes = FBlockPos;
     R.CharCount = static_cast<uint32_t>(Len / Width);
     R.RunCount = static_cast<uint32_t>(Runs.size() / 4);
     R.ExtSize = static_cast<uint32_t>(Ext.size());
     R.Key = Key.value_or(0);
     R.Keyed = Key.has_value();
     R.Options = Options;
-    FBytes.insert(FBytes.end(), Chars, Chars + Len);
+    if (Len > 0)
+        std::memcpy(FBlockPos, Chars, Len);
     if (!Runs.empty())
-        FBytes.insert(FBytes.end(), Runs.begin(), Runs.end());
+        std::memcpy(FBlockPos + Len, Runs.data(), Runs.size());
     if (!Ext.empty())
-        FBytes.insert(FBytes.end(), Ext.begin(), Ext.end());
+        std::memcpy(FBlockPos + Len + Runs.size(), Ext.data(), Ext.size());
+    FBlockPos += Total;
+    FBlockLeft -= Total;
+    if (FEntries.size() >= static_cast<size_t>(INT32_MAX))
+        throw Exception("The shared string table holds too many strings");
     FEntries.push_back(R);
     return Count() - 1;
 }
@@ -109,9 +125,9 @@ void TSST2::IndexPending()
         return;
     const size_t From = FIndexed;
     for (size_t I = From; I < N; ++I) {
-        TRec& R = FEntries[I];
+        TRec& R = Rec(I);
         if (!R.Keyed) {
-            R.Key = KeyOf(FBytes.data() + R.Offset, CharBytes(R));
+            R.Key = KeyOf(R.Bytes, CharBytes(R));
             R.Keyed = true;
         }
     }
@@ -140,9 +156,10 @@ int TSST2::FindOrAdd(uint8_t Options, const uint8_t* Chars, size_t Len)
     const int Index = AppendRec(Options, Chars, Len, {}, {}, Key);
     // Known to be the only entry with its text: placed without the lookup
     // Link would make, unless the index is due to grow first.
-    if (FSlots.size() >= 2 * FEntries.size()) {
+    const size_t Count = static_cast<size_t>(Index) + 1;
+    if (FSlots.size() >= 2 * Count) {
         Place(Key, Index);
-        FIndexed = FEntries.size();
+        FIndexed = Count;
     }
     return Index;
 }
@@ -177,8 +194,8 @@ std::string TSST2::GetString(int Index) const
 {
     if (Index < 0 || Index >= Count())
         return std::string();
-    const TRec& R = FEntries[static_cast<size_t>(Index)];
-    const uint8_t* Chars = FBytes.data() + R.Offset;
+    const TRec& R = Rec(static_cast<size_t>(Index));
+    const uint8_t* Chars = R.Bytes;
     if (R.Options & 1)
         return Utf16LeToUtf8(Chars, CharBytes(R));
     return CodepageToUtf8(FCodepage, Chars, R.CharCount);
@@ -188,8 +205,8 @@ TSST2::TEntry TSST2::Entry(int Index) const
 {
     if (Index < 0 || Index >= Count())
         throw Exception(StrFmt("SST index out of range (%d:%d)", Index, Count()));
-    const TRec& R = FEntries[static_cast<size_t>(Index)];
-    const uint8_t* P = FBytes.data() + R.Offset;
+    const TRec& R = Rec(static_cast<size_t>(Index));
+    const uint8_t* P = R.Bytes;
     const size_t CharLen = CharBytes(R);
     const size_t RunLen = size_t(R.RunCount) * 4;
     return TEntry{static_cast<uint16_t>(StrHash(P, CharLen)),
@@ -205,7 +222,10 @@ TSST2::TEntry TSST2::Entry(int Index) const
 void TSST2::Clear()
 {
     FEntries.clear();
-    FBytes.clear();
+    FBlocks.clear();
+    FBlockPos = nullptr;
+    FBlockLeft = 0;
+    FNextBlock = 4096;
     FSlots.clear();
     FIndexed = 0;
 }

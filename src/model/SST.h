@@ -4,16 +4,21 @@
 // characters, rich-text runs and the phonetic block) and become UTF-8 only
 // when their text is handed out.
 //
-// All entries share one byte buffer, and a chained hash index finds an equal
-// entry without walking the table. The index is brought up to date when a
+// Entries and their bytes never move once appended: while a workbook is
+// read, another thread may hand out entries the sheets read before refer to
+// while the reader appends more (BIFF5 text cells). A hash index finds an
+// equal entry without walking the table. It is brought up to date when a
 // lookup needs it, so a table read whole from the file, which nothing looks
 // up, never hashes its strings. Its hash is the standard library's over the
-// stored bytes, with a bucket for each entry; the file format's 16-bit
-// string hash (TEntry::Hash) is worked out when an entry is handed out.
+// stored bytes; the file format's 16-bit string hash (TEntry::Hash) is
+// worked out when an entry is handed out.
+
+#include "StableVector.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,7 +80,7 @@ private:
     [[noreturn]] void ThrowIndex(int Index) const;
 
     struct TRec {
-        size_t Offset;       // characters, runs and phonetic block follow each other
+        const uint8_t* Bytes; // characters, runs and phonetic block follow each other
         uint32_t CharCount;
         uint32_t RunCount;
         uint32_t ExtSize;
@@ -99,8 +104,16 @@ private:
     void Place(uint32_t Key, int Index);
     void Rehash(size_t Slots);
 
-    std::vector<TRec> FEntries;
-    std::vector<uint8_t> FBytes;
+    // The entries, which never move.
+    TStableVector<TRec, 1024> FEntries;
+    const TRec& Rec(size_t Index) const { return FEntries[Index]; }
+    TRec& Rec(size_t Index) { return FEntries[Index]; }
+    // The entries' bytes, in blocks that never move; new bytes go to the
+    // end of the last block when they fit.
+    std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
+    uint8_t* FBlockPos = nullptr;
+    size_t FBlockLeft = 0;
+    size_t FNextBlock = 4096;
     // The index: open addressing with linear probing over a power of two
     // of slots, each an entry's key and position (-1: a free slot), so a
     // probe reads entries only where the keys agree.

@@ -294,8 +294,7 @@ TSheet& TSheets::Add()
     // The sheet's constructor checks its name against the collection, so it
     // is built first and appended afterwards.
     auto Sheet = std::make_unique<TSheet>(*this, FNextID++);
-    FItems.push_back(std::move(Sheet));
-    return *FItems.back();
+    return *FItems.push_back(std::move(Sheet));
 }
 
 void TSheets::ThrowIndex(int Index)
@@ -306,8 +305,8 @@ void TSheets::ThrowIndex(int Index)
 void TSheets::ClearAll()
 {
     FSST.Clear();
-    for (auto& Sheet : FItems)
-        Sheet->ClearSheet();
+    for (size_t I = 0; I < FItems.size(); ++I)
+        FItems[I]->ClearSheet();
     FItems.clear();
     Add();
 }

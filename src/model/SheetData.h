@@ -11,6 +11,7 @@
 #include "Validate.h"
 #include "XLSChart.h"
 #include "SST.h"
+#include "StableVector.h"
 
 #include <array>
 #include <functional>
@@ -415,6 +416,8 @@ private:
 
     TTabulon* FOwner;
     TSST2 FSST;
-    std::vector<std::unique_ptr<TSheet>> FItems;
+    // Sheets never move, so that another thread may use the sheets read so
+    // far while the reader adds more.
+    TStableVector<std::unique_ptr<TSheet>, 8> FItems;
     int FNextID = 0;
 };

@@ -51,11 +51,23 @@ TBytes Label(int Row, int Col, const std::string& Text)
     return Rec(0x0204, B);
 }
 
+// BIFF5 LABEL: row, column, format, count (2), 8-bit characters.
+TBytes Label5(int Row, int Col, const std::string& Text)
+{
+    TBytes B;
+    PutU16(B, static_cast<uint16_t>(Row));
+    PutU16(B, static_cast<uint16_t>(Col));
+    PutU16(B, 15);
+    PutU16(B, static_cast<uint16_t>(Text.size()));
+    B.insert(B.end(), Text.begin(), Text.end());
+    return Rec(0x0204, B);
+}
+
 // A sheet of Rows rows, each with a ROW record and two numbers, the first
 // of format Xf, then Extra; without its EOF when Ended is false.
-TBytes Sheet(int Rows, int Xf, const TBytes& Extra = {}, bool Ended = true)
+TBytes Sheet(int Rows, int Xf, const TBytes& Extra = {}, bool Ended = true, bool Biff5 = false)
 {
-    TBytes B = BOF8(0x0010);
+    TBytes B = Biff5 ? BOF5(0x0010) : BOF8(0x0010);
     for (int R = 0; R < Rows; ++R)
         B = Cat({B, RowRecord(R)});
     for (int R = 0; R < Rows; ++R)
@@ -72,6 +84,23 @@ TBytes Book(const TBytes& Second, const TBytes& Third)
 {
     return Cat({BOF8(0x0005), BoundSheet8("One"), BoundSheet8("Two"), BoundSheet8("Three"), EOFRec(),
                 Sheet(2100, 20), Second, Third});
+}
+
+// The same in BIFF5, where text cells add to the string table as they are
+// read: every sheet has a text in each row, some of them shared by all
+// sheets, and its own list of external sheets.
+TBytes Book5()
+{
+    const auto Texts = [](int Rows, const std::string& Own) {
+        TBytes B = Rec(0x0016, {1, 0}); // EXTERNCOUNT
+        B = Cat({B, Rec(0x0017, {1, 0x02})}); // EXTERNSHEET: the sheet itself
+        for (int R = 0; R < Rows; ++R)
+            B = Cat({B, Label5(R, 2, R % 3 == 0 ? "shared " + std::to_string(R % 7) : Own + std::to_string(R))});
+        return B;
+    };
+    return Cat({BOF5(0x0005), BoundSheet5("One"), BoundSheet5("Two"), BoundSheet5("Three"), EOFRec(),
+                Sheet(2100, 20, Texts(2100, "one "), true, true), Sheet(300, 15, Texts(300, "two "), true, true),
+                Sheet(300, 15, Texts(300, "three "), true, true)});
 }
 
 struct TRun {
@@ -116,6 +145,7 @@ TEST(EarlyWrite, FileHoldsWhatStandardOutputShows)
         {"a text cell in a later sheet", Book(Sheet(300, 15, Label(5, 3, "late")), Sheet(300, 15)), Plain},
         {"last sheet cut short", Book(Sheet(300, 15), Sheet(300, 15, {}, false)), Plain},
         {"read fails in a later sheet", Book(Sheet(300, 15), Sheet(300, 15, Broken, false)), nullptr},
+        {"BIFF5 texts of every sheet", Book5(), Plain},
     };
     const auto Dir = std::filesystem::temp_directory_path() / "tabulon-early-write-test";
     std::filesystem::remove_all(Dir);

@@ -8,13 +8,14 @@
 
 namespace {
 
-// A BIFF8 workbook of two sheets with a sheet list, as the reader leaves it
-// after its globals.
-void TwoSheets(TTabulon& XLS, TExcelVersion Version = xvExcel97)
+// A BIFF8 workbook of two sheets, as the reader leaves it after its globals;
+// with a sheet list unless told otherwise.
+void TwoSheets(TTabulon& XLS, bool SheetList = true)
 {
-    XLS.SetVersion(Version);
+    XLS.SetVersion(xvExcel97);
     XLS.Sheets().Add();
-    XLS.NameDefs().BookSheets = {"One", "Two"};
+    if (SheetList)
+        XLS.NameDefs().BookSheets = {"One", "Two"};
 }
 
 // The handshake the reader relies on: once BeforeSharedChange returns, the
@@ -76,11 +77,11 @@ TEST(SheetFeed, WaitsEndAsTheReadEnds)
         EXPECT_FALSE(Feed.Stopped());
     }
     {
-        // A BIFF5 workbook is written after the read: the writer gets no
-        // sheet before the read has ended, then every sheet, a sheet whose
-        // substream never ended included.
+        // A workbook without a sheet list is written after the read: the
+        // writer gets no sheet before the read has ended, then every sheet,
+        // a sheet whose substream never ended included.
         TTabulon XLS;
-        TwoSheets(XLS, xvExcel50);
+        TwoSheets(XLS, false);
         TSheetFeed Feed(XLS);
         std::atomic<bool> Ended{false};
         std::thread Writer([&] {
