@@ -39,10 +39,13 @@ for step in "${STEPS[@]}"; do
       cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULON_SANITIZE=thread \
         -DTABULON_GUI=OFF -DTABULON_BENCH=OFF -DTABULON_WERROR=OFF \
         $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
-      cmake --build build-tsan --target test_codegen test_cli tabulon -j"$(nproc)"
+      cmake --build build-tsan --target test_codegen test_cli fuzz_early_write tabulon -j"$(nproc)"
       TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_codegen
-      # The output written while the workbook is read.
+      # The output written while the workbook is read, also for the crafted
+      # inputs of the whole-reader fuzz targets.
       TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_cli --gtest_filter='EarlyWrite*'
+      TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/fuzz/fuzz_early_write tests/fuzz/corpus/fuzz_early_write \
+        tests/fuzz/corpus/fuzz_unit tests/fuzz/corpus/fuzz_reader
       if [ -d "$CORPUS" ]; then
         find "$CORPUS" -type f ! -name '*.md' ! -name '*.tsv' -print0 | sort -z |
           while IFS= read -r -d '' f; do

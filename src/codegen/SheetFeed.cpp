@@ -4,7 +4,7 @@
 
 bool TSheetFeed::SheetRead(int Index)
 {
-    std::lock_guard Lock(FMutex);
+    std::unique_lock Lock(FMutex);
     if (FStopped)
         return false;
     if (FSheets.empty()) {
@@ -18,6 +18,8 @@ bool TSheetFeed::SheetRead(int Index)
     for (int S = static_cast<int>(FSheets.size()); S <= Index && S < Sheets.Count(); ++S)
         FSheets.push_back(&Sheets[S]);
     FChanged.notify_all();
+    if (FLockstep)
+        FChanged.wait(Lock, [this] { return FWriterBlocked || FWriterEnded; });
     return FConcurrent;
 }
 
@@ -53,7 +55,12 @@ template <typename TReady> void TSheetFeed::Wait(std::unique_lock<std::mutex>& L
 {
     FWriterBusy = false;
     FChanged.notify_all();
-    FChanged.wait(Lock, [&] { return FStopped || FFailed || Ready(); });
+    while (!FStopped && !FFailed && !Ready()) {
+        FWriterBlocked = true;
+        FChanged.notify_all();
+        FChanged.wait(Lock);
+        FWriterBlocked = false;
+    }
     if (FStopped || FFailed)
         throw TReadStopped();
     FWriterBusy = true;
@@ -93,5 +100,6 @@ void TSheetFeed::WriterEnded()
 {
     std::lock_guard Lock(FMutex);
     FWriterBusy = false;
+    FWriterEnded = true;
     FChanged.notify_all();
 }

@@ -55,6 +55,11 @@ public:
     // afterwards.
     void WriterEnded();
 
+    // For tests and fuzzing: the reader waits at each sheet until the writer
+    // has done all it can with what is read, so that the writer runs as far
+    // ahead of the reader as it ever could.
+    void SetLockstep(bool On) { FLockstep = On; }
+
     // After the writer's thread has been joined: whether it was stopped
     // because the read changed what it had read (its output is void).
     bool Stopped() const { return FStopped; }
@@ -73,6 +78,9 @@ private:
     bool FFailed = false;
     bool FStopped = false;        // the reader changed what the writer reads
     bool FWriterBusy = false;     // the writer reads the workbook (outside a wait)
+    bool FWriterBlocked = false;  // the writer waits for more than is read
+    bool FWriterEnded = false;
+    bool FLockstep = false;
     std::atomic<bool> FStopAsked{false};
     std::atomic<bool> FReading{true};
 };
