@@ -412,22 +412,23 @@ std::span<const TRecordHandler> GlobalsHandlers()
         {brCODEPAGE, RecCODEPAGE, TNeeds::Nothing},
         {brSST, RecSST, TNeeds::Nothing},
         {brDATEMODE, RecDATEMODE, TNeeds::Nothing},
-        {brWINDOWPROTECT, RecWINDOWPROTECT, TNeeds::Nothing},
+        // The rows of sheet reach below set workbook settings that only the
+        // model dump reads, never what is written while the workbook is
+        // read: calculation settings stand in every sheet's substream, and
+        // BIFF5 writers put WINDOW1 and others there too.
+        {brWINDOWPROTECT, RecWINDOWPROTECT, TNeeds::Nothing, TReach::Sheet},
         {brBACKUP, RecBACKUP, TNeeds::Nothing},
         {brREFRESHALL, RecREFRESHALL, TNeeds::Nothing},
         {brFILESHARING, RecFILESHARING, TNeeds::Nothing},
         {brBOOKBOOL, RecBOOKBOOL, TNeeds::Nothing},
-        // Calculation settings stand in every sheet's substream; they set
-        // flags of the workbook that nothing reads while it is read.
         {brCALCMODE, RecCALCMODE, TNeeds::Nothing, TReach::Sheet},
         {brPRECISION, RecPRECISION, TNeeds::Nothing, TReach::Sheet},
         {brHIDEOBJ, RecHIDEOBJ, TNeeds::Nothing},
         {brSAVERECALC, RecSAVERECALC, TNeeds::Nothing, TReach::Sheet},
         {brPROT4REV, RecPROT4REV, TNeeds::Nothing},
-        // Some writers put COUNTRY in sheets; its flags are like the above.
         {brCOUNTRY, RecCOUNTRY, TNeeds::Nothing, TReach::Sheet},
         {brWRITEACCESS, RecWRITEACCESS, TNeeds::Nothing},
-        {brWINDOW1, RecWINDOW1, TNeeds::Nothing},
+        {brWINDOW1, RecWINDOW1, TNeeds::Nothing, TReach::Sheet},
         {brFONT, RecFONT, TNeeds::Nothing},
         {brFONT3, RecFONT, TNeeds::Nothing},
         {brFONTCOLOR, RecFONTCOLOR, TNeeds::Nothing},
