@@ -103,3 +103,12 @@ void TSheetFeed::WriterEnded()
     FWriterEnded = true;
     FChanged.notify_all();
 }
+
+void TSheetFeed::Discard()
+{
+    std::lock_guard Lock(FMutex);
+    FStopped = true;
+    FWriterBusy = false;
+    FChanged.notify_all();
+    throw TReadStopped();
+}

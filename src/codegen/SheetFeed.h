@@ -54,14 +54,17 @@ public:
     // The writer has ended, however; it reads nothing of the workbook
     // afterwards.
     void WriterEnded();
+    // The writer finds that what it wrote does not fit the whole workbook:
+    // its output is void (Stopped() is true); throws TReadStopped.
+    [[noreturn]] void Discard();
 
     // For tests and fuzzing: the reader waits at each sheet until the writer
     // has done all it can with what is read, so that the writer runs as far
     // ahead of the reader as it ever could.
     void SetLockstep(bool On) { FLockstep = On; }
 
-    // After the writer's thread has been joined: whether it was stopped
-    // because the read changed what it had read (its output is void).
+    // After the writer's thread has been joined: whether its output is void,
+    // because the read changed what it had read or the writer discarded it.
     bool Stopped() const { return FStopped; }
 
 private:

@@ -98,19 +98,28 @@ void GenerateUnit(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out)
 void GenerateUnit(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out, TSheetFeed* Feed)
 {
     // Which form the cell values and row records take decides the unit's
-    // first lines. With a feed it is known as soon as the sheets read hold
-    // enough cells and row records for tables; else once the read has ended.
+    // first lines. With a feed, the cells' form is known as soon as the
+    // sheets read hold enough cells for tables, else once the read has
+    // ended. The rows' form is then taken from the sheets read too: tables
+    // once they hold enough row records, else plain calls, which the rest
+    // of the workbook may prove wrong (row records only in later sheets);
+    // the output is then void and written again after the read.
     bool CellTables = false;
     bool RowTables = false;
+    bool RowsGuessed = false;
     const bool Early = Feed && Feed->WaitFor([&](std::span<TSheet* const> Read) {
-        return (!Options.Values || CellValuesAsTables(Read)) && (!Options.Rows || RowsAsTables(Read));
+        if (Options.Values && !CellValuesAsTables(Read))
+            return false;
+        RowTables = Options.Rows && RowsAsTables(Read);
+        RowsGuessed = Options.Rows && !RowTables;
+        return true;
     });
     if (Early) {
         CellTables = Options.Values;
-        RowTables = Options.Rows;
     } else {
         CellTables = Options.Values && CellValuesAsTables(XLS);
         RowTables = Options.Rows && RowsAsTables(XLS);
+        RowsGuessed = false;
     }
     TSheets& Sheets = XLS.Sheets();
 
@@ -152,8 +161,11 @@ void GenerateUnit(TTabulon& XLS, const TUnitOptions& Options, TLineSink& Out, TS
     if (CellTables)
         WriteCellValueTables(XLS, Options, Out, Feed);
     // The rest needs the whole workbook.
-    if (Feed)
+    if (Feed) {
         Feed->WaitForRead();
+        if (RowsGuessed && RowsAsTables(XLS))
+            Feed->Discard();
+    }
     if (!CellTables && Options.Values)
         Procedure("AddCellValues", PerSheet(EmitCellValues));
     if (Options.Merged)

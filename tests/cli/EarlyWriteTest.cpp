@@ -65,10 +65,11 @@ TBytes Label5(int Row, int Col, const std::string& Text)
 
 // A sheet of Rows rows, each with a ROW record and two numbers, the first
 // of format Xf, then Extra; without its EOF when Ended is false.
-TBytes Sheet(int Rows, int Xf, const TBytes& Extra = {}, bool Ended = true, bool Biff5 = false)
+TBytes Sheet(int Rows, int Xf, const TBytes& Extra = {}, bool Ended = true, bool Biff5 = false,
+             bool RowRecords = true)
 {
     TBytes B = Biff5 ? BOF5(0x0010) : BOF8(0x0010);
-    for (int R = 0; R < Rows; ++R)
+    for (int R = 0; R < Rows && RowRecords; ++R)
         B = Cat({B, RowRecord(R)});
     for (int R = 0; R < Rows; ++R)
         B = Cat({B, Number(R, 0, Xf, R * 0.5), Number(R, 1, 15, -R)});
@@ -80,10 +81,10 @@ TBytes Sheet(int Rows, int Xf, const TBytes& Extra = {}, bool Ended = true, bool
 // the table form of cells and rows, so its output can be written before the
 // others are read. Its numbers name format 20, which only XF records of a
 // later sheet would make.
-TBytes Book(const TBytes& Second, const TBytes& Third)
+TBytes Book(const TBytes& Second, const TBytes& Third, bool FirstHasRowRecords = true)
 {
     return Cat({BOF8(0x0005), BoundSheet8("One"), BoundSheet8("Two"), BoundSheet8("Three"), EOFRec(),
-                Sheet(2100, 20), Second, Third});
+                Sheet(2100, 20, {}, true, false, FirstHasRowRecords), Second, Third});
 }
 
 // The same in BIFF5, where text cells add to the string table as they are
@@ -146,6 +147,12 @@ TEST(EarlyWrite, FileHoldsWhatStandardOutputShows)
         {"last sheet cut short", Book(Sheet(300, 15), Sheet(300, 15, {}, false)), Plain},
         {"read fails in a later sheet", Book(Sheet(300, 15), Sheet(300, 15, Broken, false)), nullptr},
         {"BIFF5 texts of every sheet", Book5(), Plain},
+        // The first sheet has no row records: the unit goes ahead with plain
+        // row calls, which the third sheet's 2,100 row records prove wrong.
+        {"row records only in a later sheet", Book(Sheet(300, 15, {}, true, false, false), Sheet(2100, 15), false),
+         Plain},
+        {"no row records at all", Book(Sheet(300, 15, {}, true, false, false), Sheet(300, 15, {}, true, false, false), false),
+         Plain},
     };
     const auto Dir = std::filesystem::temp_directory_path() / "tabulon-early-write-test";
     std::filesystem::remove_all(Dir);

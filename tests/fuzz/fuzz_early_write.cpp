@@ -78,10 +78,13 @@ void Check(const uint8_t* Data, size_t Size, const TUnitOptions& Options)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    // Without row records the cells of a small input are written while it
-    // is read (2,001 cells make tables); without values too, the fonts and
-    // formats are.
+    // A small input is written while it is read when its first sheet has
+    // more than 2,000 cells (they make tables); without row records it needs
+    // no more (the rows' form is then taken from the first sheet, and a later
+    // sheet may prove it wrong); without values too, the fonts and formats
+    // are written while it is read.
     TUnitOptions Options;
+    Check(Data, Size, Options);
     Options.Rows = false;
     Check(Data, Size, Options);
     Options.Values = false;
