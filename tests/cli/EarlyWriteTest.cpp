@@ -189,6 +189,7 @@ TEST(EarlyWrite, FileHoldsWhatStandardOutputShows)
             }
         }
     }
+    std::filesystem::remove_all(Dir);
 }
 
 } // namespace
