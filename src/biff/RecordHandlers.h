@@ -25,9 +25,9 @@ enum class TNeeds : uint8_t { Nothing, Sheet };
 
 // What a handler may change in a BIFF5 or BIFF8 workbook: anything (the
 // default), or only the sheet being read (its cells, rows, columns and
-// settings), the reader's own state, flags of the workbook that nothing
-// reads while it is read (the calculation settings) and the string table,
-// by adding entries (it moves none). While the workbook is
+// settings, a BIFF5 sheet's own EXTERNSHEET list), the reader's own state,
+// workbook settings that nothing reads while the workbook is read, and the
+// string table by adding entries (it moves none). While the workbook is
 // read, other threads may read the sheets read before and what the workbook
 // globals made; a record of workbook reach stops them first (see
 // TReadObserver).

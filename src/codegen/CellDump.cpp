@@ -165,7 +165,7 @@ void DumpCells(TTabulon& XLS, std::ostream& Out, TSheetFeed* Feed)
     TPartRunner Runner;
     std::vector<std::string> Parts;
     for (int S = 0;; ++S) {
-        TSheet* const Found = Feed ? Feed->Sheet(S) : S < XLS.Sheets().Count() ? &XLS.Sheets()[S] : nullptr;
+        TSheet* const Found = SheetToWrite(XLS, Feed, S);
         if (!Found)
             break;
         TSheet& Sheet = *Found;
@@ -192,8 +192,7 @@ void DumpCells(TTabulon& XLS, std::ostream& Out, TSheetFeed* Feed)
                               std::span<TCell* const>(Window).subspan(First, PartStart(Count, PartCount, P + 1) - First),
                               Parts[P]);
             };
-            // While the workbook is still read, the reader has the other core.
-            if (Feed && Feed->Reading()) {
+            if (KeepToOneThread(Feed)) {
                 for (size_t P = 0; P < PartCount; ++P)
                     Work(P);
             } else {

@@ -2,6 +2,18 @@
 
 #include "formula/Names.h"
 
+TSheet* SheetToWrite(TTabulon& XLS, TSheetFeed* Feed, int S)
+{
+    if (Feed)
+        return Feed->Sheet(S);
+    return S < XLS.Sheets().Count() ? &XLS.Sheets()[S] : nullptr;
+}
+
+bool KeepToOneThread(const TSheetFeed* Feed)
+{
+    return Feed && Feed->Reading();
+}
+
 bool TSheetFeed::SheetRead(int Index)
 {
     std::unique_lock Lock(FMutex);
@@ -108,6 +120,7 @@ void TSheetFeed::Discard()
 {
     std::lock_guard Lock(FMutex);
     FStopped = true;
+    FStopAsked.store(true, std::memory_order_release);
     FWriterBusy = false;
     FChanged.notify_all();
     throw TReadStopped();

@@ -26,6 +26,15 @@
 // changed what the writer had read.
 struct TReadStopped {};
 
+class TSheetFeed;
+
+// Sheet S for a writer: from the feed when there is one (waiting for it to
+// be read), else from the workbook; nullptr past the last sheet.
+TSheet* SheetToWrite(TTabulon& XLS, TSheetFeed* Feed, int S);
+// Whether a writer keeps its work to its own thread: while the workbook is
+// still read, the reader has the other core.
+bool KeepToOneThread(const TSheetFeed* Feed);
+
 class TSheetFeed final : public TReadObserver {
 public:
     explicit TSheetFeed(TTabulon& XLS) : FXLS(XLS) {}
@@ -79,11 +88,13 @@ private:
     bool FConcurrent = false;     // the writer may run beside the reader
     bool FEnded = false;          // the read has ended
     bool FFailed = false;
-    bool FStopped = false;        // the reader changed what the writer reads
+    bool FStopped = false;        // the writer's output is void
     bool FWriterBusy = false;     // the writer reads the workbook (outside a wait)
     bool FWriterBlocked = false;  // the writer waits for more than is read
     bool FWriterEnded = false;
     bool FLockstep = false;
+    // Copies the writer reads between windows without taking the lock:
+    // FStopped || FFailed, and !FEnded.
     std::atomic<bool> FStopAsked{false};
     std::atomic<bool> FReading{true};
 };

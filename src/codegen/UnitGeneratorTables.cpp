@@ -349,7 +349,7 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
         Pending = nullptr;
     };
     for (int S = 0;; ++S) {
-        TSheet* const Found = Feed ? Feed->Sheet(S) : S < XLS.Sheets().Count() ? &XLS.Sheets()[S] : nullptr;
+        TSheet* const Found = SheetToWrite(XLS, Feed, S);
         if (!Found)
             break;
         TSheet& Sheet = *Found;
@@ -388,8 +388,7 @@ void WriteCellValueTables(TTabulon& XLS, const TUnitOptions& Options, TLineSink&
                             std::span<TCell* const>(W->Cells).subspan(First, PartStart(Count, W->PartCount, P + 1) - First),
                             W->Parts[P]);
             };
-            // While the workbook is still read, the reader has the other core.
-            if (W->PartCount > 1 && !(Feed && Feed->Reading())) {
+            if (W->PartCount > 1 && !KeepToOneThread(Feed)) {
                 Runner.Run(W->PartCount + 1, Work);
             } else {
                 for (size_t P = 0; P <= W->PartCount; ++P)

@@ -218,9 +218,9 @@ private:
     }
     void FreeCell(TCell* Cell);
     static int32_t ByteCount(const uint8_t* Data, int32_t Size) { return Data && Size > 0 ? Size : 0; }
-    // nullptr for no bytes.
     // Text copied into the arena: its start (nullptr for none) and length.
     std::pair<const char*, int32_t> CopyText(std::string_view Text);
+    // nullptr for no bytes.
     const uint8_t* CopyBytes(const uint8_t* Data, int32_t Size);
     // Zero-filled memory with the lifetime of the arena.
     void* AllocZeroed(size_t Size);

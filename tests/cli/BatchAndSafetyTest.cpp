@@ -2,7 +2,7 @@
 // says why a write failed and for which file, reads "-" from standard input,
 // and converts several workbooks into a folder, going on past a failed one.
 
-#include "CommandLine.h"
+#include "CliRun.h"
 #include "biff/BiffBuilder.h"
 
 #include <gtest/gtest.h>
@@ -17,26 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string Sample = TABULON_EXAMPLES_DIR "/sample.xls";
-
-struct TRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
-TRun Tabulon(const std::vector<std::string>& Args, const std::string& Input = "")
-{
-    std::istringstream In(Input);
-    std::ostringstream Out, Err;
-    const int Status = RunCommandLine(Args, TConsole{In, Out, Err, false});
-    return {Status, Out.str(), Err.str()};
-}
-
-std::string ReadAll(const fs::path& Path)
-{
-    std::ifstream In(Path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
 
 // A fresh folder in the temporary directory, removed with the object.
 struct TTempDir {

@@ -1,26 +1,10 @@
-#include "CommandLine.h"
+#include "CliRun.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace {
-
-struct TRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
-TRun Tabulon(const std::vector<std::string>& Args)
-{
-    std::ostringstream Out, Err;
-    const int Status = RunCommandLine(Args, Out, Err);
-    return {Status, Out.str(), Err.str()};
-}
 
 TEST(CommandLine, ExitStatusesAndMessages)
 {
@@ -39,12 +23,6 @@ TEST(CommandLine, ExitStatusesAndMessages)
 } // namespace
 
 namespace {
-
-std::string ReadAll(const std::string& Path)
-{
-    std::ifstream In(Path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
 
 TEST(CommandLine, OutputFileHoldsExactlyWhatStandardOutputShows)
 {

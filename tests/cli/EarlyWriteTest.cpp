@@ -1,16 +1,13 @@
 // A unit or cell dump written to a file is written while the workbook is
 // read; it must be exactly what standard output shows, which is written only
 // after the read, whatever the later sheets change or however the read ends.
-#include "CommandLine.h"
+#include "CliRun.h"
 #include "biff/BiffBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace {
 
@@ -39,26 +36,17 @@ TBytes RowRecord(int Row)
     return Rec(0x0208, B);
 }
 
-TBytes Label(int Row, int Col, const std::string& Text)
+// LABEL: row, column, format, count (2), then (BIFF8) a flag byte for
+// 8-bit characters, and the characters.
+TBytes Label(int Row, int Col, const std::string& Text, bool Biff8 = true)
 {
     TBytes B;
     PutU16(B, static_cast<uint16_t>(Row));
     PutU16(B, static_cast<uint16_t>(Col));
     PutU16(B, 15);
     PutU16(B, static_cast<uint16_t>(Text.size()));
-    B.push_back(0);
-    B.insert(B.end(), Text.begin(), Text.end());
-    return Rec(0x0204, B);
-}
-
-// BIFF5 LABEL: row, column, format, count (2), 8-bit characters.
-TBytes Label5(int Row, int Col, const std::string& Text)
-{
-    TBytes B;
-    PutU16(B, static_cast<uint16_t>(Row));
-    PutU16(B, static_cast<uint16_t>(Col));
-    PutU16(B, 15);
-    PutU16(B, static_cast<uint16_t>(Text.size()));
+    if (Biff8)
+        B.push_back(0);
     B.insert(B.end(), Text.begin(), Text.end());
     return Rec(0x0204, B);
 }
@@ -96,31 +84,12 @@ TBytes Book5()
         TBytes B = Rec(0x0016, {1, 0}); // EXTERNCOUNT
         B = Cat({B, Rec(0x0017, {1, 0x02})}); // EXTERNSHEET: the sheet itself
         for (int R = 0; R < Rows; ++R)
-            B = Cat({B, Label5(R, 2, R % 3 == 0 ? "shared " + std::to_string(R % 7) : Own + std::to_string(R))});
+            B = Cat({B, Label(R, 2, R % 3 == 0 ? "shared " + std::to_string(R % 7) : Own + std::to_string(R), false)});
         return B;
     };
     return Cat({BOF5(0x0005), BoundSheet5("One"), BoundSheet5("Two"), BoundSheet5("Three"), EOFRec(),
                 Sheet(2100, 20, Texts(2100, "one "), true, true), Sheet(300, 15, Texts(300, "two "), true, true),
                 Sheet(300, 15, Texts(300, "three "), true, true)});
-}
-
-struct TRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
-TRun Tabulon(const std::vector<std::string>& Args)
-{
-    std::ostringstream Out, Err;
-    const int Status = RunCommandLine(Args, Out, Err);
-    return {Status, Out.str(), Err.str()};
-}
-
-std::string ReadAll(const std::filesystem::path& Path)
-{
-    std::ifstream In(Path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 }
 
 TEST(EarlyWrite, FileHoldsWhatStandardOutputShows)
